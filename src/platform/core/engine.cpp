@@ -1,0 +1,397 @@
+#include "platform/core/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/log.h"
+
+namespace sl {
+
+Engine::Engine() = default;
+
+Engine::~Engine() {
+  // Sequences hold pointers into components: end them before the objects go.
+  for (auto& o : objects_)
+    for (auto& c : o->components_) scheduler_.StopAll(*c, detail::Scheduler::Which::Both);
+  for (auto& o : objects_)
+    for (auto& s : systems_) s->OnObjectDestroyed(*o);
+  objects_.clear();
+  systems_.clear();
+}
+
+// ---------------------------------------------------------------- the frame loop
+//
+// One frame, in this order:
+//  1. Input has been fed by the platform or the headless script. Real time advances by the real
+//     delta; frame time = min(real delta, maximumDeltaTime = 0.333 s) × time scale. Systems run
+//     BeforeFrame (interface pointer events). Components enabled since the last frame get Start.
+//  2. As many physics steps of fixedDeltaTime (0.02 s) as the accumulated scaled time allows. Each
+//     step: every FixedUpdate; the systems' PhysicsStep (world step, then trigger and collision
+//     callbacks); then sequences waiting for the next physics step. Time scale 0: no steps.
+//  3. Start for anything enabled during the steps; every Update; then sequences whose scaled or
+//     real-time wait has run out, that wait for the next frame or whose condition holds, and
+//     delayed calls that are due; then the systems' AfterUpdate (tweens).
+//  4. Every LateUpdate; the systems' Draw (windowed only); sequences waiting for the end of the
+//     frame; input edges cleared; due timed destroys; deferred destruction; a pending scene load.
+void Engine::Frame(float realDeltaSeconds) {
+  const float real = std::isfinite(realDeltaSeconds) ? std::max(0.0f, realDeltaSeconds) : 0.0f;
+  time_.frameCount += 1;
+  time_.unscaledDeltaTime = real;
+  time_.unscaledTime += real;
+  time_.deltaTime = std::min(real, time_.maximumDeltaTime) * time_.timeScale;
+  time_.time += time_.deltaTime;
+  const float frameDelta = time_.deltaTime;
+  const double frameTime = time_.time;
+
+  // 1.
+  for (auto& s : systems_) s->BeforeFrame();
+  RunPendingStarts();
+
+  // 2.
+  fixedAccumulator_ += frameDelta;
+  const double step = time_.fixedDeltaTime;
+  while (step > 0 && fixedAccumulator_ + 1e-9 >= step) {
+    fixedAccumulator_ -= step;
+    time_.fixedTime += step;
+    time_.inFixedStep = true;
+    time_.time = time_.fixedTime;
+    time_.deltaTime = time_.fixedDeltaTime;
+    ForEachLive([](Component& c) { c.FixedUpdate(); });
+    for (auto& s : systems_) s->PhysicsStep(time_.fixedDeltaTime);
+    scheduler_.ResumePhysicsStep();
+    time_.inFixedStep = false;
+    time_.time = frameTime;
+    time_.deltaTime = frameDelta;
+  }
+
+  // 3.
+  RunPendingStarts();
+  scheduler_.BeginUpdatePhase();
+  ForEachLive([](Component& c) { c.Update(); });
+  scheduler_.ResumeFrame();
+  for (auto& s : systems_) s->AfterUpdate();
+
+  // 4.
+  ForEachLive([](Component& c) { c.LateUpdate(); });
+  for (auto& s : systems_) s->Draw();
+  scheduler_.ResumeEndOfFrame();
+  input_.EndFrame();
+  for (auto& d : timedDestroys_)
+    if (time_.time >= d.at) {
+      Destroy(d.object.Get());
+      d.object = nullptr;
+    }
+  std::erase_if(timedDestroys_, [](const TimedDestroy& d) { return !d.object; });
+  FlushDestroys();
+  AdvancePendingLoad();
+  scheduler_.Compact();
+}
+
+template <class Hook>
+void Engine::ForEachLive(Hook hook) {
+  // Index loop over a list that only grows during the frame: hooks may create, enable, disable
+  // or destroy anything; new components wait for their Start.
+  for (std::size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (c && c->live_) hook(*c);
+  }
+}
+
+void Engine::RunPendingStarts() {
+  if (pendingStart_.empty()) return;
+  auto pending = std::move(pendingStart_);
+  pendingStart_.clear();
+  for (auto& ref : pending) {
+    Component* c = ref.Get();
+    if (!c || c->started_ || c->destroyPending_) continue;
+    if (!c->onEnableCalled_) continue;  // enabled again later: queued again then
+    c->MarkStarted();
+    c->Start();
+  }
+}
+
+// ---------------------------------------------------------------- objects
+
+void Engine::Register(Component& c) { components_.push_back(&c); }
+
+void Engine::QueueAwake(Component& c) {
+  if (buildDepth_ > 0) {
+    pendingAwake_.emplace_back(&c);
+    return;
+  }
+  if (c.awoken_ || c.destroyPending_ || !c.gameObject.ActiveInHierarchy()) return;
+  c.awoken_ = true;
+  c.Awake();
+  if (c.enabled_ && !c.onEnableCalled_ && c.gameObject.ActiveInHierarchy() && !c.destroyPending_) {
+    c.SetEnableCalled(true);
+    c.OnEnable();
+    if (!c.started_) QueueStart(c);
+  }
+}
+
+void Engine::FlushAwakes() {
+  // Awake hooks may build more objects; keep going until none are left.
+  while (!pendingAwake_.empty()) {
+    auto pending = std::move(pendingAwake_);
+    pendingAwake_.clear();
+    for (auto& ref : pending)
+      if (Component* c = ref.Get()) QueueAwake(*c);
+  }
+}
+
+Engine::BuildScope::BuildScope(Engine& e) : engine_(e) { ++engine_.buildDepth_; }
+
+Engine::BuildScope::~BuildScope() {
+  if (--engine_.buildDepth_ == 0) engine_.FlushAwakes();
+}
+
+GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
+  objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+  GameObject* o = objects_.back().get();
+  if (parent) o->transform.SetParent(&parent->transform, false);
+  return o;
+}
+
+GameObject* Engine::Instantiate(const Factory& factory) {
+  BuildScope scope(*this);
+  return factory(*this);
+}
+
+GameObject* Engine::Instantiate(const Factory& factory, Vector3 position, Quaternion rotation, GameObject* parent) {
+  BuildScope scope(*this);
+  GameObject* o = factory(*this);
+  if (!o) return nullptr;
+  if (parent) o->transform.SetParent(&parent->transform, false);
+  o->transform.SetPosition(position);
+  o->transform.SetRotation(rotation);
+  return o;
+}
+
+void Engine::Destroy(GameObject* object, float delay) {
+  if (!object || object->destroyPending_) return;
+  if (delay > 0) {
+    timedDestroys_.push_back({object, time_.time + delay});
+    return;
+  }
+  std::vector<GameObject*> stack{object};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    o->destroyPending_ = true;
+    for (auto& c : o->components_) c->MarkObjectDying();
+    for (Transform* child : o->transform.Children()) stack.push_back(&child->gameObject);
+  }
+  destroysQueued_ = true;
+}
+
+void Engine::Destroy(Component* component) {
+  if (!component || component->destroyPending_) return;
+  component->MarkDestroyPending();
+  destroysQueued_ = true;
+}
+
+void Engine::DontDestroyOnLoad(GameObject* object) {
+  if (object) object->transform.Root().gameObject.keepAcrossLoads_ = true;
+}
+
+void Engine::FlushDestroys() {
+  // OnDestroy hooks may destroy more; a few rounds settle it.
+  for (int round = 0; destroysQueued_ && round < 16; ++round) {
+    destroysQueued_ = false;
+    std::vector<GameObject*> dying;
+    for (auto& o : objects_)
+      if (o->destroyPending_) dying.push_back(o.get());
+
+    // Components destroyed on their own (their object lives on).
+    for (std::size_t k = 0; k < objects_.size(); ++k) {
+      GameObject* o = objects_[k].get();
+      if (o->destroyPending_) continue;
+      for (std::size_t i = 0; i < o->components_.size(); ++i) {
+        Component& c = *o->components_[i];
+        if (!c.destroyPending_) continue;
+        if (c.onEnableCalled_) {
+          c.SetEnableCalled(false);
+          c.OnDisable();
+        }
+        if (c.awoken_) c.OnDestroy();
+        scheduler_.StopAll(c, detail::Scheduler::Which::Both);
+      }
+      auto& list = o->components_;
+      for (auto& c : list)
+        if (c->destroyPending_) std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
+      std::erase_if(list, [](const std::unique_ptr<Component>& c) { return c->destroyPending_; });
+    }
+
+    for (GameObject* o : dying) {
+      for (std::size_t i = 0; i < o->components_.size(); ++i) {
+        Component& c = *o->components_[i];
+        if (c.onEnableCalled_) {
+          c.SetEnableCalled(false);
+          c.OnDisable();
+        }
+        c.MarkDestroyPending();
+        if (c.awoken_) c.OnDestroy();
+        scheduler_.StopAll(c, detail::Scheduler::Which::Both);
+      }
+    }
+    if (dying.empty()) continue;
+    for (GameObject* o : dying)
+      for (auto& s : systems_) s->OnObjectDestroyed(*o);
+    for (GameObject* o : dying) {
+      Transform* parent = o->transform.Parent();
+      if (parent && !parent->gameObject.destroyPending_) std::erase(parent->children_, &o->transform);
+      o->EndLifeNow();
+    }
+    std::erase_if(components_, [](Component* c) { return c == nullptr || c->gameObject.destroyPending_; });
+    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyPending_; });
+  }
+  std::erase(components_, nullptr);
+}
+
+GameObject* Engine::Find(std::string_view name) const {
+  for (const auto& o : objects_)
+    if (o->activeInHierarchy_ && !o->destroyPending_ && o->name == name) return o.get();
+  return nullptr;
+}
+
+GameObject* Engine::FindIncludingInactive(std::string_view name) const {
+  for (const auto& o : objects_)
+    if (!o->destroyPending_ && o->name == name) return o.get();
+  return nullptr;
+}
+
+GameObject* Engine::FindWithTag(std::string_view tag) const {
+  for (const auto& o : objects_)
+    if (o->activeInHierarchy_ && !o->destroyPending_ && o->tag == tag) return o.get();
+  return nullptr;
+}
+
+std::vector<GameObject*> Engine::FindObjectsWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  for (const auto& o : objects_)
+    if (o->activeInHierarchy_ && !o->destroyPending_ && o->tag == tag) out.push_back(o.get());
+  return out;
+}
+
+std::vector<GameObject*> Engine::Objects() const {
+  std::vector<GameObject*> out;
+  out.reserve(objects_.size());
+  for (const auto& o : objects_) out.push_back(o.get());
+  return out;
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::RegisterScene(std::string name, int buildIndex, SceneBuilder builder) {
+  std::erase_if(scenes_, [&](const SceneEntry& s) { return s.name == name || s.buildIndex == buildIndex; });
+  scenes_.push_back({std::move(name), buildIndex, std::move(builder)});
+}
+
+bool Engine::HasScene(std::string_view name) const { return FindScene(name) != nullptr; }
+
+const Engine::SceneEntry* Engine::FindScene(std::string_view name) const {
+  for (const auto& s : scenes_)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+const Engine::SceneEntry* Engine::FindScene(int buildIndex) const {
+  for (const auto& s : scenes_)
+    if (s.buildIndex == buildIndex) return &s;
+  return nullptr;
+}
+
+void Engine::QueueLoad(const SceneEntry* scene, std::shared_ptr<AsyncOperation> op) {
+  if (pendingLoad_.op) pendingLoad_.op->isDone = true;  // superseded: nobody waits forever
+  pendingLoad_.scene = scene;
+  pendingLoad_.op = std::move(op);
+  pendingLoad_.framesLeft = pendingLoad_.op ? std::max(1, backgroundLoadFrames) : 0;
+}
+
+void Engine::LoadScene(std::string_view name) {
+  const SceneEntry* s = FindScene(name);
+  if (!s) {
+    debug::Log("scene '" + std::string(name) + "' is not in the build; load ignored");
+    return;
+  }
+  QueueLoad(s, nullptr);
+}
+
+void Engine::LoadScene(int buildIndex) {
+  const SceneEntry* s = FindScene(buildIndex);
+  if (!s) {
+    debug::Log("no scene has build index " + std::to_string(buildIndex) + "; load ignored");
+    return;
+  }
+  QueueLoad(s, nullptr);
+}
+
+std::shared_ptr<const AsyncOperation> Engine::LoadSceneAsync(std::string_view name) {
+  auto op = std::make_shared<AsyncOperation>();
+  const SceneEntry* s = FindScene(name);
+  if (!s) {
+    debug::Log("scene '" + std::string(name) + "' is not in the build; load ignored");
+    op->isDone = true;
+    return op;
+  }
+  QueueLoad(s, op);
+  return op;
+}
+
+std::shared_ptr<const AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
+  auto op = std::make_shared<AsyncOperation>();
+  const SceneEntry* s = FindScene(buildIndex);
+  if (!s) {
+    debug::Log("no scene has build index " + std::to_string(buildIndex) + "; load ignored");
+    op->isDone = true;
+    return op;
+  }
+  QueueLoad(s, op);
+  return op;
+}
+
+void Engine::AdvancePendingLoad() {
+  if (!pendingLoad_.scene) return;
+  if (pendingLoad_.op) {
+    const int total = std::max(1, backgroundLoadFrames);
+    pendingLoad_.framesLeft -= 1;
+    if (pendingLoad_.framesLeft > 0) {
+      pendingLoad_.op->progress = 0.9f * static_cast<float>(total - pendingLoad_.framesLeft) / static_cast<float>(total);
+      return;
+    }
+  }
+  const SceneEntry scene = *pendingLoad_.scene;  // the switch may register or queue other scenes
+  auto op = std::move(pendingLoad_.op);
+  pendingLoad_ = {};
+  SwitchScene(scene);
+  if (op) {
+    op->progress = 1;
+    op->isDone = true;
+  }
+}
+
+void Engine::SwitchScene(const SceneEntry& scene) {
+  for (auto& o : objects_) {
+    if (o->transform.Root().gameObject.keepAcrossLoads_) continue;
+    o->destroyPending_ = true;
+    for (auto& c : o->components_) c->MarkObjectDying();
+    destroysQueued_ = true;
+  }
+  FlushDestroys();
+  time_.timeScale = 1;
+  activeScene_ = scene.name;
+  activeBuildIndex_ = scene.buildIndex;
+  BuildScope build(*this);
+  scene.builder(*this);
+}
+
+// ---------------------------------------------------------------- application
+
+void Engine::NotifyApplicationQuit() {
+  if (quitNotified_) return;
+  quitNotified_ = true;
+  for (std::size_t i = 0; i < components_.size(); ++i)
+    if (Component* c = components_[i]; c && c->awoken_ && !c->destroyPending_) c->OnApplicationQuit();
+}
+
+}  // namespace sl

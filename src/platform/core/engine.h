@@ -1,0 +1,252 @@
+#pragma once
+// Engine: the world that owns scene objects, time, input, scenes, sequences and the engine
+// systems (physics, interface events, tweens, drawing). One Engine runs one application; tests
+// make one each. Everything runs on the calling thread.
+//
+// Sections: time · systems · objects · scenes · application.
+// The frame loop itself, with its order, is documented at Engine::Frame in engine.cpp.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/game_object.h"
+#include "platform/core/input.h"
+#include "platform/core/random.h"
+#include "platform/core/ref.h"
+#include "platform/core/scheduler.h"
+
+namespace sl {
+
+class Store;
+
+// ---------------------------------------------------------------- time
+struct TimeState {
+  double time = 0;                 ///< scaled game time since start-up, s (fixed time inside a step)
+  double unscaledTime = 0;         ///< real time since start-up, s
+  float deltaTime = 0;             ///< this frame's scaled time, s; the step length inside a step
+  float unscaledDeltaTime = 0;     ///< this frame's real time, s (uncapped)
+  float timeScale = 1;             ///< 0 stops physics steps and scaled waits
+  float fixedDeltaTime = 0.02f;    ///< physics step, s of game time
+  float maximumDeltaTime = 0.333f; ///< cap on one frame's real time before scaling
+  double fixedTime = 0;            ///< game time of the last physics step
+  std::int64_t frameCount = 0;
+  bool inFixedStep = false;
+
+  double RealtimeSinceStartup() const { return unscaledTime; }
+};
+
+// ---------------------------------------------------------------- systems
+/// A part of the engine that runs at fixed points of the frame (physics world, interface events,
+/// tweens, rendering, audio). Hooks are called in the order the systems were added.
+class EngineSystem {
+public:
+  virtual ~EngineSystem() = default;
+  /// After input is read, before the physics steps.
+  virtual void BeforeFrame() {}
+  /// Inside each physics step, after every FixedUpdate: step the world, deliver contacts.
+  virtual void PhysicsStep(float /*dt*/) {}
+  /// After Update and the frame's sequences (tweens advance here).
+  virtual void AfterUpdate() {}
+  /// After LateUpdate: draw and present (windowed runs only).
+  virtual void Draw() {}
+  /// An object is about to be freed (end of frame or scene change).
+  virtual void OnObjectDestroyed(GameObject& /*object*/) {}
+};
+
+/// Progress of a background scene load. Done on a later frame than the request.
+struct AsyncOperation {
+  float progress = 0;  ///< 0..1
+  bool isDone = false;
+};
+
+using SceneBuilder = std::function<void(Engine&)>;
+using Factory = std::function<GameObject*(Engine&)>;
+
+class Engine {
+public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  /// Runs one frame given the real time that passed since the last one (s).
+  void Frame(float realDeltaSeconds);
+
+  // ---------------------------------------------------------------- time
+  TimeState& Time() { return time_; }
+  const TimeState& Time() const { return time_; }
+  float TimeScale() const { return time_.timeScale; }
+  void SetTimeScale(float s) { time_.timeScale = s < 0 ? 0 : s; }
+  Input& GetInput() { return input_; }
+  Random& GetRandom() { return random_; }
+
+  // ---------------------------------------------------------------- systems
+  template <class T, class... Args>
+  T& AddSystem(Args&&... args) {
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *owned;
+    systemsByType_[std::type_index(typeid(T))] = owned.get();
+    systems_.push_back(std::move(owned));
+    return ref;
+  }
+  template <class T>
+  T* GetSystem() const {
+    auto it = systemsByType_.find(std::type_index(typeid(T)));
+    return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  /// The persistent store; set by the application (tests may leave it unset).
+  Store* GetStore() const { return store_; }
+  void SetStore(Store* store) { store_ = store; }
+
+  /// Screen size in pixels (the window's, or 1024 × 576 headless).
+  int ScreenWidth() const { return screenWidth_; }
+  int ScreenHeight() const { return screenHeight_; }
+  void SetScreenSize(int w, int h) { screenWidth_ = w; screenHeight_ = h; }
+  /// Master volume 0..1 applied to every audio source.
+  float AudioVolume() const { return audioVolume_; }
+  void SetAudioVolume(float v) { audioVolume_ = v; }
+
+  // ---------------------------------------------------------------- objects
+  /// Makes an empty, active object (child of `parent` keeping local pose 0 when given).
+  GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+  /// Runs a template factory inside a build scope: every Awake/OnEnable of the tree it makes
+  /// runs after the factory returns, so the factory can set authored fields first.
+  GameObject* Instantiate(const Factory& factory);
+  GameObject* Instantiate(const Factory& factory, Vector3 position, Quaternion rotation,
+                          GameObject* parent = nullptr);
+
+  /// While a build scope is open, Awake/OnEnable of new components wait until the outermost
+  /// scope closes. Scene builders run inside one.
+  class BuildScope {
+  public:
+    explicit BuildScope(Engine& e);
+    ~BuildScope();
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+
+  private:
+    Engine& engine_;
+  };
+
+  /// Destroys the object with its children at the end of the frame (or after `delay` s of game time).
+  void Destroy(GameObject* object, float delay = 0);
+  void Destroy(Component* component);
+  /// Keeps a root object (and its children) alive across scene loads.
+  void DontDestroyOnLoad(GameObject* object);
+
+  /// First active object with that name; nullptr when none.
+  GameObject* Find(std::string_view name) const;
+  /// Any object (active or not) with that name.
+  GameObject* FindIncludingInactive(std::string_view name) const;
+  GameObject* FindWithTag(std::string_view tag) const;
+  std::vector<GameObject*> FindObjectsWithTag(std::string_view tag) const;
+  template <class T>
+  T* FindObjectOfType() const {
+    for (const auto& o : objects_)
+      if (o->ActiveInHierarchy() && !o->IsDestroyPending())
+        if (T* t = o->GetComponent<T>()) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindObjectsOfType() const {
+    std::vector<T*> out;
+    for (const auto& o : objects_)
+      if (o->ActiveInHierarchy() && !o->IsDestroyPending())
+        for (T* t : o->GetComponents<T>()) out.push_back(t);
+    return out;
+  }
+  /// Every object alive (roots and children), in creation order.
+  std::vector<GameObject*> Objects() const;
+  std::size_t ObjectCount() const { return objects_.size(); }
+
+  // ---------------------------------------------------------------- scenes
+  void RegisterScene(std::string name, int buildIndex, SceneBuilder builder);
+  bool HasScene(std::string_view name) const;
+  /// Switches scenes at the end of the current frame. Unknown scenes are logged and ignored.
+  void LoadScene(std::string_view name);
+  void LoadScene(int buildIndex);
+  /// Loads over `backgroundLoadFrames` frames, then switches at the end of that frame.
+  std::shared_ptr<const AsyncOperation> LoadSceneAsync(std::string_view name);
+  std::shared_ptr<const AsyncOperation> LoadSceneAsync(int buildIndex);
+  const std::string& ActiveSceneName() const { return activeScene_; }
+  int ActiveSceneBuildIndex() const { return activeBuildIndex_; }
+  int backgroundLoadFrames = 3;
+
+  // ---------------------------------------------------------------- application
+  /// Asks the application to quit; OnApplicationQuit runs when the runtime ends the run.
+  void Quit() { quitRequested_ = true; }
+  bool QuitRequested() const { return quitRequested_; }
+  /// Calls every component's OnApplicationQuit once.
+  void NotifyApplicationQuit();
+
+  // Used by the core itself.
+  detail::Scheduler& GetScheduler() { return scheduler_; }
+  void Register(Component& c);
+  void QueueAwake(Component& c);
+  void QueueStart(Component& c) { pendingStart_.emplace_back(&c); }
+  bool InBuildScope() const { return buildDepth_ > 0; }
+
+private:
+  struct SceneEntry {
+    std::string name;
+    int buildIndex;
+    SceneBuilder builder;
+  };
+  struct PendingLoad {
+    const SceneEntry* scene = nullptr;
+    std::shared_ptr<AsyncOperation> op;  // null for a load at once
+    int framesLeft = 0;
+  };
+  struct TimedDestroy {
+    Ref<GameObject> object;
+    double at;
+  };
+
+  template <class Hook>
+  void ForEachLive(Hook hook);
+  void RunPendingStarts();
+  void FlushAwakes();
+  void FlushDestroys();
+  void DestroyNow(GameObject& object);
+  void SwitchScene(const SceneEntry& scene);
+  void AdvancePendingLoad();
+  const SceneEntry* FindScene(std::string_view name) const;
+  const SceneEntry* FindScene(int buildIndex) const;
+  void QueueLoad(const SceneEntry* scene, std::shared_ptr<AsyncOperation> op);
+
+  TimeState time_;
+  Input input_;
+  Random random_;
+  detail::Scheduler scheduler_{time_};
+  std::vector<std::unique_ptr<EngineSystem>> systems_;
+  std::unordered_map<std::type_index, EngineSystem*> systemsByType_;
+  Store* store_ = nullptr;
+  int screenWidth_ = 1024;
+  int screenHeight_ = 576;
+  float audioVolume_ = 1;
+
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Component*> components_;  // creation order; nulls are compacted at frame end
+  std::vector<Ref<Component>> pendingStart_;
+  std::vector<Ref<Component>> pendingAwake_;
+  std::vector<TimedDestroy> timedDestroys_;
+  bool destroysQueued_ = false;
+  int buildDepth_ = 0;
+  double fixedAccumulator_ = 0;
+
+  std::vector<SceneEntry> scenes_;
+  std::string activeScene_;
+  int activeBuildIndex_ = -1;
+  PendingLoad pendingLoad_;
+  bool quitRequested_ = false;
+  bool quitNotified_ = false;
+};
+
+}  // namespace sl

@@ -1,0 +1,141 @@
+#include "platform/core/presentation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/engine.h"
+
+namespace sl {
+
+Camera* Camera::Main(const Engine& engine) {
+  Camera* any = nullptr;
+  for (Camera* c : engine.FindObjectsOfType<Camera>()) {
+    if (!c->IsEnabled()) continue;
+    if (c->gameObject.CompareTag("MainCamera")) return c;
+    if (!any) any = c;
+  }
+  return any;
+}
+
+AudioClipRef MakeClip(std::string name, float lengthSeconds) {
+  return std::make_shared<const AudioClip>(AudioClip{std::move(name), lengthSeconds});
+}
+
+void AudioSource::Awake() {
+  if (playOnAwake) Play();
+}
+
+void AudioSource::Play() {
+  playing_ = clip != nullptr;
+  paused_ = false;
+  position_ = 0;
+  ++playCount_;
+}
+
+void AudioSource::Stop() {
+  playing_ = false;
+  position_ = 0;
+}
+
+void AudioSource::PlayOneShot(AudioClipRef oneShot, float volumeScale) {
+  if (!oneShot) return;
+  ++playCount_;
+  oneShots_.push_back({oneShot, volume * volumeScale, oneShot->length});
+}
+
+void AudioSource::Update() {
+  const float dt = GetEngine().Time().deltaTime;
+  if (playing_ && !paused_ && clip) {
+    position_ += dt * std::fabs(pitch);
+    if (position_ >= clip->length) {
+      if (loop && clip->length > 0)
+        position_ = std::fmod(position_, clip->length);
+      else
+        Stop();
+    }
+  }
+  for (auto& s : oneShots_) s.remaining -= dt * std::fabs(pitch);
+  std::erase_if(oneShots_, [](const OneShot& s) { return s.remaining <= 0; });
+}
+
+void ParticleSystem::Awake() {
+  if (playOnAwake) Play();
+}
+
+void ParticleSystem::Play() {
+  if (!playing_) elapsed_ = 0;
+  playing_ = true;
+}
+
+void ParticleSystem::Stop() { playing_ = false; }
+
+void ParticleSystem::Update() {
+  if (!playing_) return;
+  const float dt = GetEngine().Time().deltaTime;
+  elapsed_ += dt;
+  emitted_ += static_cast<double>(std::max(0.0f, emissionRate) * dt);
+  if (!loop && elapsed_ >= duration) playing_ = false;
+}
+
+void Animator::AddClip(AnimationClipDef clip) {
+  std::sort(clip.events.begin(), clip.events.end(),
+            [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+  std::erase_if(clips_, [&](const AnimationClipDef& c) { return c.name == clip.name; });
+  clips_.push_back(std::move(clip));
+}
+
+const AnimationClipDef* Animator::Find(std::string_view name) const {
+  for (const auto& c : clips_)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+void Animator::Play(std::string_view clipName) {
+  if (!Find(clipName)) return;
+  current_ = std::string(clipName);
+  clipTime_ = 0;
+  finished_ = false;
+}
+
+void Animator::SetInteger(std::string_view name, int value) {
+  auto it = integers_.find(name);
+  if (it == integers_.end()) it = integers_.emplace(std::string(name), 0).first;
+  it->second = value;
+  if (auto b = bindings_.find({std::string(name), value}); b != bindings_.end()) Play(b->second);
+}
+
+int Animator::GetInteger(std::string_view name) const {
+  auto it = integers_.find(name);
+  return it == integers_.end() ? 0 : it->second;
+}
+
+void Animator::BindInteger(std::string_view parameter, int value, std::string_view clipName) {
+  bindings_[{std::string(parameter), value}] = std::string(clipName);
+}
+
+void Animator::Update() {
+  if (current_.empty() || finished_) return;
+  const AnimationClipDef* clip = Find(current_);
+  if (!clip) return;
+  const std::string playing = current_;  // an event may switch clips
+  const float before = clipTime_;
+  const float after = before + GetEngine().Time().deltaTime * speed;
+  clipTime_ = after;
+  // Events whose time lies in (before, after]; an event at 0 fires on the first frame.
+  for (const auto& e : clip->events) {
+    if (current_ != playing) return;
+    const bool due = (e.time > before || (before == 0 && e.time == 0)) && e.time <= after;
+    if (due && e.call) e.call();
+  }
+  if (current_ != playing) return;
+  if (clipTime_ >= clip->length) {
+    if (clip->loop && clip->length > 0)
+      clipTime_ = std::fmod(clipTime_, clip->length);  // events of the next lap fire next frame
+    else {
+      clipTime_ = clip->length;
+      finished_ = true;
+    }
+  }
+}
+
+}  // namespace sl

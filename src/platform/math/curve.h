@@ -1,0 +1,60 @@
+#pragma once
+// Keyframed curves: authored response curves (throttle maps, torque curves, easing).
+//
+// Between two neighbouring keys the curve is a cubic Hermite spline through their values, using
+// the left key's outTangent and the right key's inTangent (value units per time unit). Before the
+// first key it holds the first value, after the last key it holds the last value. A non-finite
+// tangent on either side of a segment turns it into a step that holds the left value until the
+// right key's time; that is how stepped keys are authored.
+
+#include <cstddef>
+#include <initializer_list>
+#include <span>
+#include <vector>
+
+namespace sl {
+
+struct Keyframe {
+  float time = 0, value = 0, inTangent = 0, outTangent = 0;
+
+  friend bool operator==(const Keyframe&, const Keyframe&) = default;
+};
+
+class Curve {
+ public:
+  /// No keys: Evaluate returns 0 everywhere.
+  Curve() = default;
+  /// Keys are sorted by time. Keys with a non-finite time are dropped, and where several keys
+  /// share a time only the first one given is kept (as AddKey would do).
+  Curve(std::initializer_list<Keyframe> keys);
+  Curve(std::vector<Keyframe> keys);
+
+  /// Two keys with flat tangents: eases out of v0 and into v1. If t0 == t1 the curve is the
+  /// single key (t0, v1), i.e. it has already arrived.
+  static Curve EaseInOut(float t0, float v0, float t1, float v1);
+  /// Two keys whose tangents are the slope between them, so the curve is a straight line
+  /// between them. If t0 == t1 the curve is the single key (t0, v1).
+  static Curve Linear(float t0, float v0, float t1, float v1);
+
+  /// Inserts a key, keeping the keys sorted, and returns its index. Returns -1 and changes
+  /// nothing when a key already exists at that exact time or the time is not finite.
+  int AddKey(Keyframe key);
+  /// AddKey with flat (0) tangents.
+  int AddKey(float time, float value);
+
+  /// Value at time t. Never NaN when every key and t are finite; a NaN t gives the first key's
+  /// value.
+  float Evaluate(float t) const;
+
+  std::span<const Keyframe> Keys() const { return keys_; }
+  /// Number of keys.
+  std::size_t Length() const { return keys_.size(); }
+  /// Editing a key's time in place must keep the keys in order; Evaluate assumes they are.
+  Keyframe& operator[](std::size_t index);
+  const Keyframe& operator[](std::size_t index) const;
+
+ private:
+  std::vector<Keyframe> keys_;
+};
+
+}  // namespace sl

@@ -1,0 +1,201 @@
+// Hook order and activation rules of components.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/headless.h"
+#include "platform/core/log.h"
+
+namespace sl {
+namespace {
+
+using Journal = std::vector<std::string>;
+
+// Writes every hook it receives into a shared journal, tagged with its label.
+class Recorder : public Component {
+public:
+  Recorder(Journal& j, std::string label) : journal(j), name(std::move(label)) {}
+  Journal& journal;
+  std::string name;
+  void Awake() override { journal.push_back(name + ".Awake"); }
+  void OnEnable() override { journal.push_back(name + ".OnEnable"); }
+  void Start() override { journal.push_back(name + ".Start"); }
+  void FixedUpdate() override { journal.push_back(name + ".FixedUpdate"); }
+  void Update() override { journal.push_back(name + ".Update"); }
+  void LateUpdate() override { journal.push_back(name + ".LateUpdate"); }
+  void OnDisable() override { journal.push_back(name + ".OnDisable"); }
+  void OnDestroy() override { journal.push_back(name + ".OnDestroy"); }
+};
+
+// Runs a callback from one hook, to poke the world while the engine iterates.
+class Poker : public Component {
+public:
+  std::function<void()> onUpdate;
+  void Update() override {
+    if (onUpdate) onUpdate();
+  }
+};
+
+TEST(Hooks, FirstFrameRunsStartThenFixedThenUpdateThenLate) {
+  HeadlessRuntime run(0.02f);  // exactly one physics step per frame
+  Journal j;
+  GameObject* o = run.GetEngine().CreateObject("o");
+  o->AddComponent<Recorder>(j, "r");
+  EXPECT_EQ(j, (Journal{"r.Awake", "r.OnEnable"}));
+  run.RunFrames(2);
+  EXPECT_EQ(j, (Journal{"r.Awake", "r.OnEnable", "r.Start", "r.FixedUpdate", "r.Update", "r.LateUpdate",
+                        "r.FixedUpdate", "r.Update", "r.LateUpdate"}));
+}
+
+TEST(Hooks, BuildScopeDefersAwakeUntilFieldsAreSet) {
+  Engine e;
+  Journal j;
+  int seenAtAwake = -1;
+  class Field : public Component {
+  public:
+    int value = 0;
+    int* seen = nullptr;
+    void Awake() override { *seen = value; }
+  };
+  e.Instantiate([&](Engine& eng) {
+    GameObject* o = eng.CreateObject("t");
+    auto* f = o->AddComponent<Field>();
+    f->seen = &seenAtAwake;
+    f->value = 7;  // authored after AddComponent, as a template does
+    return o;
+  });
+  EXPECT_EQ(seenAtAwake, 7);
+}
+
+TEST(Hooks, ActivationFollowsTheHierarchy) {
+  Engine e;
+  Journal j;
+  GameObject* parent = e.CreateObject("parent");
+  GameObject* child = e.CreateObject("child", parent);
+  child->AddComponent<Recorder>(j, "c");
+  j.clear();
+
+  parent->SetActive(false);
+  EXPECT_TRUE(child->ActiveSelf());
+  EXPECT_FALSE(child->ActiveInHierarchy());
+  EXPECT_EQ(j, (Journal{"c.OnDisable"}));
+
+  child->SetActive(false);  // already inactive in the hierarchy: no second OnDisable
+  parent->SetActive(true);
+  EXPECT_EQ(j, (Journal{"c.OnDisable"}));
+  child->SetActive(true);
+  EXPECT_EQ(j, (Journal{"c.OnDisable", "c.OnEnable"}));
+}
+
+TEST(Hooks, InactiveObjectIsAwokenOnFirstActivationAndDisabledComponentGetsNoUpdate) {
+  HeadlessRuntime run;
+  Journal j;
+  GameObject* o = run.GetEngine().CreateObject("o");
+  o->SetActive(false);
+  auto* r = o->AddComponent<Recorder>(j, "r");
+  run.RunFrames(1);
+  EXPECT_TRUE(j.empty());
+
+  r->SetEnabled(false);
+  o->SetActive(true);
+  run.RunFrames(1);
+  EXPECT_EQ(j, (Journal{"r.Awake"}));  // awake even when disabled, but no Start or Update
+
+  r->SetEnabled(true);
+  run.RunFrames(1);
+  ASSERT_GE(j.size(), 4u);
+  EXPECT_EQ(j[1], "r.OnEnable");
+  EXPECT_EQ(j[2], "r.Start");
+}
+
+TEST(Hooks, DestroyDuringUpdateIsDeferredToTheEndOfTheFrame) {
+  HeadlessRuntime run;
+  Journal j;
+  Engine& e = run.GetEngine();
+  GameObject* victim = e.CreateObject("victim");
+  GameObject* child = e.CreateObject("child", victim);
+  child->AddComponent<Recorder>(j, "child");
+  Ref<GameObject> weak = victim;
+  Ref<GameObject> weakChild = child;
+  auto* poker = e.CreateObject("poker")->AddComponent<Poker>();
+  poker->onUpdate = [&] {
+    if (!weak) return;
+    e.Destroy(weak.Get());
+    EXPECT_TRUE(weak) << "still there until the frame ends";
+    EXPECT_TRUE(weak->IsDestroyPending());
+  };
+  run.RunFrames(1);
+  EXPECT_FALSE(weak);
+  EXPECT_FALSE(weakChild);
+  EXPECT_EQ(j.back(), "child.OnDestroy");
+  EXPECT_EQ(e.Find("victim"), nullptr);
+  run.RunFrames(2);  // nothing dangles
+}
+
+TEST(Hooks, EnableDisableAndCreateDuringIterationAreSafe) {
+  HeadlessRuntime run;
+  Journal j;
+  Engine& e = run.GetEngine();
+  auto* a = e.CreateObject("a")->AddComponent<Poker>();
+  GameObject* b = e.CreateObject("b");
+  b->AddComponent<Recorder>(j, "b");
+  int spawned = 0;
+  a->onUpdate = [&] {
+    b->SetActive(!b->ActiveSelf());  // b flips every frame while the list is walked
+    e.CreateObject("spawn" + std::to_string(spawned++))->AddComponent<Recorder>(j, "s");
+  };
+  run.RunFrames(4);
+  EXPECT_EQ(spawned, 4);
+  // b ran Update only on the frames it was active when its turn came.
+  int bUpdates = 0;
+  for (auto& s : j) bUpdates += s == "b.Update";
+  EXPECT_EQ(bUpdates, 2);
+  // Each spawned recorder starts on the frame after its creation.
+  int starts = 0;
+  for (auto& s : j) starts += s == "s.Start";
+  EXPECT_EQ(starts, 3);
+}
+
+TEST(Hooks, DestroyedComponentReadsMissingAndItsObjectLivesOn) {
+  HeadlessRuntime run;
+  Journal j;
+  GameObject* o = run.GetEngine().CreateObject("o");
+  auto* r = o->AddComponent<Recorder>(j, "r");
+  Ref<Recorder> ref = r;
+  run.GetEngine().Destroy(r);
+  run.RunFrames(1);
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(o->GetComponent<Recorder>(), nullptr);
+  EXPECT_EQ(run.GetEngine().Find("o"), o);
+}
+
+TEST(Hooks, FindAndTagsSeeOnlyActiveObjects) {
+  Engine e;
+  GameObject* a = e.CreateObject("car");
+  a->tag = "Player";
+  EXPECT_EQ(e.Find("car"), a);
+  EXPECT_EQ(e.FindWithTag("Player"), a);
+  a->SetActive(false);
+  EXPECT_EQ(e.Find("car"), nullptr);
+  EXPECT_EQ(e.FindIncludingInactive("car"), a);
+  EXPECT_TRUE(e.FindObjectsWithTag("Player").empty());
+}
+
+TEST(Hooks, ApplicationQuitReachesEveryComponentOnce) {
+  HeadlessRuntime run;
+  int calls = 0;
+  class Quitter : public Component {
+  public:
+    int* n = nullptr;
+    void OnApplicationQuit() override { ++*n; }
+  };
+  run.GetEngine().CreateObject("q")->AddComponent<Quitter>()->n = &calls;
+  run.Quit();
+  run.Quit();
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace sl

@@ -1,0 +1,105 @@
+// Transform hierarchy: world/local conversion, Euler read-back, look-at, detach keeping the pose.
+#include <gtest/gtest.h>
+
+#include "platform/core/engine.h"
+
+namespace sl {
+namespace {
+
+void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST(Transform, ChildWorldPoseComposesParentRotationScaleAndPosition) {
+  Engine e;
+  GameObject* parent = e.CreateObject("p");
+  parent->transform.SetPosition({10, 0, 0});
+  parent->transform.SetLocalEulerAngles({0, 90, 0});
+  parent->transform.SetLocalScale({2, 2, 2});
+  GameObject* child = e.CreateObject("c", parent);
+  child->transform.SetLocalPosition({0, 0, 1});
+  // Yaw 90 carries +z to +x; scale 2 doubles the offset.
+  ExpectNear(child->transform.Position(), {12, 0, 0});
+  ExpectNear(child->transform.Forward(), {1, 0, 0});
+  ExpectNear(parent->transform.InverseTransformPoint(child->transform.Position()), {0, 0, 1});
+
+  child->transform.SetPosition({10, 5, 0});
+  ExpectNear(child->transform.LocalPosition(), {0, 2.5f, 0});
+}
+
+TEST(Transform, EulerAnglesReadBackInZeroTo360) {
+  Engine e;
+  GameObject* o = e.CreateObject("o");
+  struct Case {
+    Vector3 set, expect;
+  } cases[] = {
+      {{0, -90, 0}, {0, 270, 0}},
+      {{-10, 0, 0}, {350, 0, 0}},
+      {{30, 45, 60}, {30, 45, 60}},
+      {{0, 450, 0}, {0, 90, 0}},
+  };
+  for (const auto& c : cases) {
+    o->transform.SetEulerAngles(c.set);
+    ExpectNear(o->transform.EulerAngles(), c.expect, 1e-2f);
+  }
+}
+
+TEST(Transform, DetachKeepsTheWorldPose) {
+  Engine e;
+  GameObject* parent = e.CreateObject("p");
+  parent->transform.SetPosition({1, 2, 3});
+  parent->transform.SetEulerAngles({0, 30, 0});
+  GameObject* child = e.CreateObject("c", parent);
+  child->transform.SetLocalPosition({0, 1, 4});
+  child->transform.SetLocalEulerAngles({10, 0, 0});
+  const Vector3 pos = child->transform.Position();
+  const Vector3 fwd = child->transform.Forward();
+  child->transform.SetParent(nullptr);
+  ExpectNear(child->transform.Position(), pos);
+  ExpectNear(child->transform.Forward(), fwd);
+  EXPECT_EQ(parent->transform.ChildCount(), 0u);
+}
+
+TEST(Transform, ReparentingWithoutKeepingTheWorldPoseKeepsLocalValues) {
+  Engine e;
+  GameObject* a = e.CreateObject("a");
+  a->transform.SetPosition({5, 0, 0});
+  GameObject* b = e.CreateObject("b");
+  b->transform.SetLocalPosition({1, 0, 0});
+  b->transform.SetParent(&a->transform, false);
+  ExpectNear(b->transform.Position(), {6, 0, 0});
+}
+
+TEST(Transform, ParentLoopsAreRefusedAndFindWalksPaths) {
+  Engine e;
+  GameObject* root = e.CreateObject("Canvas");
+  GameObject* panel = e.CreateObject("Panel", root);
+  GameObject* btn = e.CreateObject("Btn_Restart", panel);
+  root->transform.SetParent(&btn->transform);
+  EXPECT_EQ(root->transform.Parent(), nullptr);
+  EXPECT_EQ(root->transform.Find("Panel/Btn_Restart"), &btn->transform);
+  EXPECT_EQ(root->transform.Find("Panel/Missing"), nullptr);
+}
+
+TEST(Transform, LookAtPointsForwardAtTheTarget) {
+  Engine e;
+  GameObject* cam = e.CreateObject("cam");
+  cam->transform.SetPosition({0, 5, -10});
+  cam->transform.LookAt({0, 0, 0});
+  ExpectNear(cam->transform.Forward(), Vector3(0, -5, 10).Normalized());
+  EXPECT_GT(cam->transform.Up().y, 0.0f);
+}
+
+TEST(Transform, ReparentingUnderAnInactiveParentDeactivatesInTheHierarchy) {
+  Engine e;
+  GameObject* hidden = e.CreateObject("hidden");
+  hidden->SetActive(false);
+  GameObject* o = e.CreateObject("o");
+  o->transform.SetParent(&hidden->transform);
+  EXPECT_FALSE(o->ActiveInHierarchy());
+}
+
+}  // namespace
+}  // namespace sl
