@@ -47,6 +47,8 @@ public:
   /// Enabling an awake component on an active object calls OnEnable; disabling calls OnDisable.
   void SetEnabled(bool enabled);
   bool IsActiveAndEnabled() const;
+  /// True from Engine::Destroy (of it or its object) until it is freed at the end of the frame.
+  bool IsDestroyPending() const { return destroyPending_ || objectDying_; }
 
   // Timed sequences.
   /// Starts a sequence under `name` (may be empty). It runs at once up to its first wait.

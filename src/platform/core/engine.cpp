@@ -14,7 +14,7 @@ Engine::~Engine() {
   for (auto& o : objects_)
     for (auto& c : o->components_) scheduler_.StopAll(*c, detail::Scheduler::Which::Both);
   for (auto& o : objects_)
-    for (auto& s : systems_) s->OnObjectDestroyed(*o);
+    for (std::size_t k = 0; k < systems_.size(); ++k) systems_[k]->OnObjectDestroyed(*o);
   objects_.clear();
   systems_.clear();
 }
@@ -44,7 +44,7 @@ void Engine::Frame(float realDeltaSeconds) {
   const double frameTime = time_.time;
 
   // 1.
-  for (auto& s : systems_) s->BeforeFrame();
+  for (std::size_t k = 0; k < systems_.size(); ++k) systems_[k]->BeforeFrame();
   RunPendingStarts();
 
   // 2.
@@ -57,7 +57,7 @@ void Engine::Frame(float realDeltaSeconds) {
     time_.time = time_.fixedTime;
     time_.deltaTime = time_.fixedDeltaTime;
     ForEachLive([](Component& c) { c.FixedUpdate(); });
-    for (auto& s : systems_) s->PhysicsStep(time_.fixedDeltaTime);
+    for (std::size_t k = 0; k < systems_.size(); ++k) systems_[k]->PhysicsStep(time_.fixedDeltaTime);
     scheduler_.ResumePhysicsStep();
     time_.inFixedStep = false;
     time_.time = frameTime;
@@ -69,11 +69,11 @@ void Engine::Frame(float realDeltaSeconds) {
   scheduler_.BeginUpdatePhase();
   ForEachLive([](Component& c) { c.Update(); });
   scheduler_.ResumeFrame();
-  for (auto& s : systems_) s->AfterUpdate();
+  for (std::size_t k = 0; k < systems_.size(); ++k) systems_[k]->AfterUpdate();
 
   // 4.
   ForEachLive([](Component& c) { c.LateUpdate(); });
-  for (auto& s : systems_) s->Draw();
+  for (std::size_t k = 0; k < systems_.size(); ++k) systems_[k]->Draw();
   scheduler_.ResumeEndOfFrame();
   input_.EndFrame();
   for (auto& d : timedDestroys_)
@@ -236,7 +236,7 @@ void Engine::FlushDestroys() {
     }
     if (dying.empty()) continue;
     for (GameObject* o : dying)
-      for (auto& s : systems_) s->OnObjectDestroyed(*o);
+      for (std::size_t k = 0; k < systems_.size(); ++k) systems_[k]->OnObjectDestroyed(*o);
     for (GameObject* o : dying) {
       Transform* parent = o->transform.Parent();
       if (parent && !parent->gameObject.destroyPending_) std::erase(parent->children_, &o->transform);

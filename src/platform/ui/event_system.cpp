@@ -1,0 +1,207 @@
+#include "platform/ui/event_system.h"
+
+#include <algorithm>
+
+#include "platform/core/game_object.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/scroll_rect.h"
+#include "platform/ui/ui_rect.h"
+
+namespace sl {
+
+namespace {
+
+void CollectGraphics(const GameObject& object, bool root, std::vector<Graphic*>& out) {
+  if (!object.ActiveInHierarchy() || object.IsDestroyPending()) return;
+  if (!root && object.GetComponent<Canvas>()) return;  // a nested canvas draws as its own tree
+  for (Graphic* g : object.GetComponents<Graphic>())
+    if (g->IsEnabled() && g->GetUIRect()) out.push_back(g);
+  for (const Transform* child : object.transform.Children()) CollectGraphics(child->gameObject, false, out);
+}
+
+// Every RectMask strictly above the graphic must contain the point too.
+bool InsideMasks(const Graphic& g, Vector2 canvasPoint) {
+  for (const Transform* t = g.transform.Parent(); t; t = t->Parent()) {
+    const RectMask* mask = t->gameObject.GetComponent<RectMask>();
+    if (!mask || !mask->IsEnabled()) continue;
+    const UIRect* r = t->gameObject.GetComponent<UIRect>();
+    if (r && !r->Contains(canvasPoint)) return false;
+  }
+  return true;
+}
+
+ScrollRect* ScrollerFor(const GameObject& object) {
+  for (const Transform* t = &object.transform; t; t = t->Parent())
+    for (ScrollRect* s : t->gameObject.GetComponents<ScrollRect>())
+      if (s->IsEnabled()) return s;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<Graphic*> DrawList(const Engine& engine) {
+  std::vector<Canvas*> canvases = engine.FindObjectsOfType<Canvas>();
+  std::erase_if(canvases, [](const Canvas* c) { return !c->IsEnabled(); });
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  std::vector<Graphic*> out;
+  for (const Canvas* c : canvases) CollectGraphics(c->gameObject, true, out);
+  return out;
+}
+
+Graphic* Raycast(const Engine& engine, Vector2 screenPoint) {
+  const Vector2 p = Canvas::ScreenToCanvas(engine, screenPoint);
+  const std::vector<Graphic*> list = DrawList(engine);
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    Graphic* g = *it;
+    if (!g->raycastTarget || !g->GetUIRect()->Contains(p)) continue;
+    if (!ui::GroupsAllowRaycasts(g->gameObject) || !InsideMasks(*g, p)) continue;
+    return g;
+  }
+  return nullptr;
+}
+
+Selectable* ui::HandlerFor(const GameObject& object) {
+  for (const Transform* t = &object.transform; t; t = t->Parent())
+    for (Selectable* s : t->gameObject.GetComponents<Selectable>())
+      if (s->IsEnabled()) return s;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- UIEventSystem
+
+bool UIEventSystem::PointerOverUI(Vector2 screen) const { return Raycast(engine_, screen) != nullptr; }
+
+Selectable* UIEventSystem::PressedBy(int pointerId) const {
+  for (const Press& p : presses_)
+    if (p.pointerId == pointerId) return p.target.Get();
+  return nullptr;
+}
+
+PointerEvent UIEventSystem::MakeEvent(int pointerId, Vector2 screen) const {
+  return {pointerId, screen, Canvas::ScreenToCanvas(engine_, screen)};
+}
+
+UIEventSystem::Press* UIEventSystem::Find(int pointerId) {
+  for (Press& p : presses_)
+    if (p.pointerId == pointerId) return &p;
+  return nullptr;
+}
+
+void UIEventSystem::DropInvalidTargets() {
+  for (Press& p : presses_) {
+    Selectable* s = p.target.Get();
+    if (!s) continue;  // destroyed: nothing left to tell
+    if (!s->IsPressedBy(p.pointerId)) {
+      p.target = nullptr;  // it let go by itself (disabled, cancelled)
+    } else if (!s->IsInteractable()) {
+      p.target = nullptr;
+      s->PointerRelease(MakeEvent(p.pointerId, p.lastScreen), false);
+    }
+  }
+}
+
+void UIEventSystem::Down(int pointerId, Vector2 screen) {
+  if (Find(pointerId)) Up(pointerId, screen, true);  // a pointer we never saw end
+  Press press{pointerId, nullptr, nullptr, screen, screen};
+  if (Graphic* hit = Raycast(engine_, screen)) {
+    press.scroll = ScrollerFor(hit->gameObject);
+    if (ScrollRect* s = press.scroll.Get(); s && !ui::GroupsAllowInteraction(s->gameObject)) press.scroll = nullptr;
+    Selectable* handler = ui::HandlerFor(hit->gameObject);
+    if (handler && handler->IsInteractable()) press.target = handler;
+  }
+  presses_.push_back(press);
+  // Listeners run last: they may change anything, including what this system holds.
+  if (Selectable* s = press.target.Get()) s->PointerPress(MakeEvent(pointerId, screen));
+}
+
+void UIEventSystem::Move(int pointerId, Vector2 screen) {
+  Press* p = Find(pointerId);
+  if (!p) return;
+  const Vector2 last = p->lastScreen;
+  p->lastScreen = screen;
+  if (screen == last) return;
+  Selectable* target = p->target.Get();
+  if (target && target->HandlesDrag()) {
+    target->PointerDrag(MakeEvent(pointerId, screen));
+    return;
+  }
+  ScrollRect* scroll = p->scroll.Get();
+  if (!scroll) return;
+  Vector2 travel = screen - last;
+  if (!p->scrolling) {
+    if (Vector2::Distance(screen, p->pressScreen) < dragThreshold) return;
+    // The scroll takes over from where the press began, so the threshold distance is not lost.
+    travel = screen - p->pressScreen;
+    p->scrolling = true;
+    p->target = nullptr;
+    if (target) target->PointerRelease(MakeEvent(pointerId, screen), false);
+  }
+  scroll->DragBy(travel / Canvas::ScaleFactor(engine_));
+}
+
+void UIEventSystem::Up(int pointerId, Vector2 screen, bool canceled) {
+  Move(pointerId, screen);
+  Press* p = Find(pointerId);
+  if (!p) return;
+  Ref<Selectable> target = p->target;
+  std::erase_if(presses_, [pointerId](const Press& q) { return q.pointerId == pointerId; });
+  Selectable* s = target.Get();
+  if (!s) return;
+  bool click = false;
+  if (!canceled && s->IsInteractable()) {
+    const Graphic* hit = Raycast(engine_, screen);
+    click = hit && ui::HandlerFor(hit->gameObject) == s;
+  }
+  s->PointerRelease(MakeEvent(pointerId, screen), click);
+}
+
+void UIEventSystem::BeforeFrame() {
+  DropInvalidTargets();
+  const Input& in = engine_.GetInput();
+
+  bool touchBegan = false;
+  for (const Touch& t : in.Touches()) {
+    switch (t.phase) {
+      case TouchPhase::Began:
+        touchBegan = true;
+        Down(t.fingerId, t.position);
+        break;
+      case TouchPhase::Moved:
+      case TouchPhase::Stationary:
+        Move(t.fingerId, t.position);
+        break;
+      case TouchPhase::Ended:
+        Up(t.fingerId, t.position, false);
+        break;
+      case TouchPhase::Canceled:
+        Up(t.fingerId, t.position, true);
+        break;
+    }
+  }
+  // Fingers that vanished from the list without an Ended phase.
+  std::vector<int> gone;
+  for (const Press& p : presses_) {
+    if (p.pointerId == kMousePointer) continue;
+    const bool listed = std::any_of(in.Touches().begin(), in.Touches().end(),
+                                    [&](const Touch& t) { return t.fingerId == p.pointerId; });
+    if (!listed) gone.push_back(p.pointerId);
+  }
+  for (int id : gone)
+    if (const Press* p = Find(id)) Up(id, p->lastScreen, true);
+
+  const Vector2 mouse = in.MousePosition();
+  const bool down = in.GetMouseButtonDown(0);
+  const bool up = in.GetMouseButtonUp(0);
+  const bool held = in.GetMouseButton(0);
+  if (up && Find(kMousePointer)) Up(kMousePointer, mouse, false);
+  if (down && !touchBegan) {
+    Down(kMousePointer, mouse);
+    if (up && !held) Up(kMousePointer, mouse, false);  // pressed and released within one frame
+  } else if (held) {
+    Move(kMousePointer, mouse);
+  }
+}
+
+}  // namespace sl
