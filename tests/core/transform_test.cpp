@@ -2,15 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/engine.h"
+#include "support/expect_near.h"
 
 namespace sl {
 namespace {
 
-void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
+void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) { sl::testing::ExpectNear(a, b, eps); }
 
 TEST(Transform, ChildWorldPoseComposesParentRotationScaleAndPosition) {
   Engine e;

@@ -2,16 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/expect_near.h"
+
 #include <cmath>
 
 namespace sl {
 namespace {
 
-void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using sl::testing::ExpectNear;
 
 TEST(Vector3Cross, BasisFollowsOurAxesAndIsAntiCommutative) {
   struct Case {

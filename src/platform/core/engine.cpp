@@ -308,47 +308,28 @@ void Engine::QueueLoad(const SceneEntry* scene, std::shared_ptr<AsyncOperation> 
   pendingLoad_.framesLeft = pendingLoad_.op ? std::max(1, backgroundLoadFrames) : 0;
 }
 
-void Engine::LoadScene(std::string_view name) {
-  const SceneEntry* s = FindScene(name);
-  if (!s) {
-    debug::Log("scene '" + std::string(name) + "' is not in the build; load ignored");
-    return;
-  }
-  QueueLoad(s, nullptr);
-}
+namespace {
+std::string Describe(std::string_view name) { return "scene '" + std::string(name) + "' is not in the build"; }
+std::string Describe(int buildIndex) { return "no scene has build index " + std::to_string(buildIndex); }
+}  // namespace
 
-void Engine::LoadScene(int buildIndex) {
-  const SceneEntry* s = FindScene(buildIndex);
+template <class Key>
+std::shared_ptr<AsyncOperation> Engine::RequestLoad(Key key, bool background) {
+  auto op = background ? std::make_shared<AsyncOperation>() : nullptr;
+  const SceneEntry* s = FindScene(key);
   if (!s) {
-    debug::Log("no scene has build index " + std::to_string(buildIndex) + "; load ignored");
-    return;
-  }
-  QueueLoad(s, nullptr);
-}
-
-std::shared_ptr<const AsyncOperation> Engine::LoadSceneAsync(std::string_view name) {
-  auto op = std::make_shared<AsyncOperation>();
-  const SceneEntry* s = FindScene(name);
-  if (!s) {
-    debug::Log("scene '" + std::string(name) + "' is not in the build; load ignored");
-    op->isDone = true;
+    debug::Log(Describe(key) + "; load ignored");
+    if (op) op->isDone = true;
     return op;
   }
   QueueLoad(s, op);
   return op;
 }
 
-std::shared_ptr<const AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
-  auto op = std::make_shared<AsyncOperation>();
-  const SceneEntry* s = FindScene(buildIndex);
-  if (!s) {
-    debug::Log("no scene has build index " + std::to_string(buildIndex) + "; load ignored");
-    op->isDone = true;
-    return op;
-  }
-  QueueLoad(s, op);
-  return op;
-}
+void Engine::LoadScene(std::string_view name) { RequestLoad(name, false); }
+void Engine::LoadScene(int buildIndex) { RequestLoad(buildIndex, false); }
+std::shared_ptr<const AsyncOperation> Engine::LoadSceneAsync(std::string_view name) { return RequestLoad(name, true); }
+std::shared_ptr<const AsyncOperation> Engine::LoadSceneAsync(int buildIndex) { return RequestLoad(buildIndex, true); }
 
 void Engine::AdvancePendingLoad() {
   if (!pendingLoad_.scene) return;

@@ -220,6 +220,8 @@ private:
   const SceneEntry* FindScene(std::string_view name) const;
   const SceneEntry* FindScene(int buildIndex) const;
   void QueueLoad(const SceneEntry* scene, std::shared_ptr<AsyncOperation> op);
+  template <class Key>
+  std::shared_ptr<AsyncOperation> RequestLoad(Key key, bool background);
 
   TimeState time_;
   Input input_;
