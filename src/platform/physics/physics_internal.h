@@ -1,0 +1,206 @@
+#pragma once
+// Backend state behind physics.h. Only the physics .cpp files include this (it pulls in Bullet).
+//
+// Layout: every dynamic or kinematic body is one btRigidBody whose shape is a btCompoundShape with
+// one child per non-trigger collider, offset so that the body origin is the centre of mass. Static
+// colliders and all triggers are standalone btCollisionObjects. Collision objects point back to
+// their state through the user pointer, with the user index telling which kind it is; every
+// collider's btCollisionShape points back to its Collider.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/physics/physics.h"
+
+namespace sl {
+
+inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
+inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+namespace physics_detail {
+
+// What a btCollisionObject's user pointer is.
+enum ObjectKind : int { kBodyObject = 1, kColliderObject = 2 };
+
+// Collision groups. Static pieces never pair with each other or with kinematic bodies; triggers
+// pair with anything that moves.
+constexpr int kGroupDynamic = 1 << 0;
+constexpr int kGroupStatic = 1 << 1;
+constexpr int kGroupKinematic = 1 << 2;
+constexpr int kGroupStaticTrigger = 1 << 3;
+constexpr int kGroupBodyTrigger = 1 << 4;
+constexpr int kMaskAll = -1;
+constexpr int kMaskStatic = kGroupDynamic | kGroupBodyTrigger;
+constexpr int kMaskKinematic = kGroupDynamic | kGroupStaticTrigger | kGroupBodyTrigger;
+constexpr int kMaskStaticTrigger = kGroupDynamic | kGroupKinematic | kGroupBodyTrigger;
+
+// A collision counts as touching within this gap; triggers need a real overlap.
+constexpr float kCollisionSkin = 0.01f;
+
+enum class Role {
+  Parked,       // registered but not simulated (no shape, or its body is disabled)
+  Child,        // a child of its body's compound
+  Static,       // standalone static collision object (solid or trigger)
+  BodyTrigger,  // standalone trigger that follows its body
+};
+
+// Hash of the poses along a transform's parent chain (stop excluded): changes whenever any of
+// them is set by game code or the chain itself changes.
+std::uint64_t ChainHash(const Transform& t, const Transform* stop);
+
+// Shape of a collider in its object's frame, scale applied.
+struct ShapeInfo {
+  std::unique_ptr<btCollisionShape> shape;
+  Vector3 center;  // in the object's frame, scaled
+  float volume = 0;
+  Vector3 unitInertia;  // per kg, about the shape's centre, in the object's axes
+};
+ShapeInfo BuildShape(const Collider& c);
+
+}  // namespace physics_detail
+
+struct Collider::State {
+  explicit State(Collider& c) : owner(c) {}
+  Collider& owner;
+  PhysicsWorld::Impl* world = nullptr;  // set while registered
+  std::size_t index = 0;                // in world->colliders
+
+  physics_detail::Role role = physics_detail::Role::Parked;
+  Rigidbody::State* body = nullptr;  // for Child and BodyTrigger
+  bool needsResolve = true;
+
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCollisionObject> object;  // Static and BodyTrigger
+  std::uint64_t builtShapeVersion = ~std::uint64_t{0};
+  bool builtTrigger = false;
+  std::uint64_t chainHash = 0;
+
+  // Pose of the shape in the body object's frame (Child, BodyTrigger), and mass data.
+  btTransform local = btTransform::getIdentity();
+  Vector3 center;
+  float volume = 0;
+  Vector3 unitInertia;
+};
+
+struct Rigidbody::State {
+  explicit State(Rigidbody& rb);
+  Rigidbody& owner;
+  PhysicsWorld::Impl* world = nullptr;  // set while registered
+  std::size_t index = 0;                // in world->bodies
+
+  btCompoundShape compound{false, 0};  // before body: the body points at it
+  btRigidBody body;
+  std::vector<Collider::State*> children;  // compound child i is children[i]
+  std::vector<Collider::State*> triggers;
+
+  bool inWorld = false;
+  bool dirty = true;  // compound or mass data must be rebuilt
+  Vector3 com;        // local centre of mass in use
+  Vector3 userCom;
+  bool comSet = false;
+  Vector3 unitInertia{1, 1, 1};
+  float builtMass = -1;
+  std::uint32_t builtConstraints = ~0u;
+  std::uint64_t poseHash = 0;
+
+  // Pending forces, world frame, consumed by the next step.
+  bool pending = false;
+  Vector3 force, accel, linImpulse, dv;
+  Vector3 torque, angAccel, angImpulse, dw;
+
+  // Motion the last step started from (contact reports).
+  Vector3 v0, w0, com0;
+};
+
+struct PhysicsWorld::Impl {
+  explicit Impl(Engine& e);
+  ~Impl();
+
+  Engine& engine;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  Vector3 gravity{0, -9.81f, 0};
+
+  std::vector<Rigidbody::State*> bodies;
+  std::vector<Collider::State*> colliders;
+  bool structureDirty = false;
+
+  // Registration (component enable/disable/destroy).
+  void AddBody(Rigidbody& rb);
+  void RemoveBody(Rigidbody& rb);
+  void AddCollider(Collider& c);
+  void RemoveCollider(Collider& c);
+
+  // Brings the backend up to date with registrations and dirty bodies.
+  void SyncStructure() {
+    if (structureDirty) SyncStructureNow();
+  }
+  void SyncStructureNow();
+  void Resolve(Collider::State& c);
+  void Detach(Collider::State& c, bool forgetPairs);
+  void ClearCompound(Rigidbody::State& s);
+  void Rebuild(Rigidbody::State& s);
+  void ApplyMassProps(Rigidbody::State& s);
+  void ApplyConstraints(Rigidbody::State& s);
+  void AddToWorld(Rigidbody::State& s);
+  void RemoveFromWorld(Rigidbody::State& s);
+  void PlaceFromTransform(Rigidbody::State& s);  // teleport to the object's pose
+  void PlaceBodyTriggers(Rigidbody::State& s);
+  void MarkDirty(Rigidbody::State& s) {
+    s.dirty = true;
+    structureDirty = true;
+  }
+
+  void Step(float dt);
+  void PollColliders();
+  void PreStep(Rigidbody::State& s, float dt);
+  void WriteBack(Rigidbody::State& s);
+
+  // Contacts.
+  struct PairKey {
+    Collider* a = nullptr;
+    Collider* b = nullptr;
+    friend bool operator==(const PairKey& x, const PairKey& y) { return x.a == y.a && x.b == y.b; }
+    friend bool operator<(const PairKey& x, const PairKey& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; }
+  };
+  enum class EventKind { TriggerEnter, TriggerExit, CollisionEnter, CollisionStay };
+  struct Event {
+    EventKind kind;
+    Collider* a;
+    Collider* b;
+    std::size_t firstContact = 0, contactCount = 0;  // into eventContacts, a's view
+    Vector3 relativeVelocity;                        // a minus b
+  };
+  // Pairs touching after the last step (discovery order, and sorted for look-ups); the working
+  // lists are kept between steps so that steady state allocates nothing.
+  std::vector<PairKey> triggerPairs, sortedTriggers, lastTriggerPairs, sortedLastTriggers;
+  std::vector<PairKey> collisionPairs, lastCollisionPairs, sortedLastCollisions;
+  std::vector<Collider*> collisionSides;  // per collision pair: the side reported as "a"
+  std::vector<ContactPoint> scratchContacts;
+  std::vector<std::size_t> scratchOwners, pairStarts, pairFill;
+  std::vector<Event> events;
+  std::vector<ContactPoint> eventContacts;
+  Collision scratchCollision;
+
+  void CollectContacts();
+  void DispatchEvents();
+  void ForgetPairs(const Collider* c);
+  template <class Call>
+  void DeliverTo(Collider& c, Call&& call);
+  template <class Call>
+  void DeliverToObject(GameObject& o, Call& call);
+
+  // Queries.
+  void Ray(Vector3 origin, Vector3 dir, float maxDistance, LayerMask mask, const Rigidbody* ignore, RaycastHit* nearest,
+           std::vector<RaycastHit>* all);
+};
+
+}  // namespace sl

@@ -1,0 +1,250 @@
+// Ray and line queries: ordering, filters, what a hit reports, and exactness on long roads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/headless.h"
+#include "platform/physics/physics.h"
+
+namespace sl {
+namespace {
+
+void ExpectNear(Vector3 actual, Vector3 expected, float tol) {
+  EXPECT_NEAR(actual.x, expected.x, tol);
+  EXPECT_NEAR(actual.y, expected.y, tol);
+  EXPECT_NEAR(actual.z, expected.z, tol);
+}
+
+struct Scene {
+  HeadlessRuntime run{0.02f};
+  Engine& engine = run.GetEngine();
+  PhysicsWorld& physics = engine.AddSystem<PhysicsWorld>(engine);
+
+  template <class C>
+  C* Static(Vector3 position, Quaternion rotation = Quaternion::Identity()) {
+    GameObject* o = engine.CreateObject("static");
+    o->transform.SetPosition(position);
+    o->transform.SetRotation(rotation);
+    return o->AddComponent<C>();
+  }
+  BoxCollider* Wall(float x, Vector3 size = {0.2f, 4, 4}) {
+    auto* c = Static<BoxCollider>({x, 0, 0});
+    c->size = size;
+    return c;
+  }
+};
+
+TEST(Raycast, NearestHitAndAllHitsSortedByDistance) {
+  Scene s;
+  // Made out of order so that discovery order is not distance order.
+  BoxCollider* far = s.Wall(15);
+  BoxCollider* near = s.Wall(5);
+  BoxCollider* middle = s.Wall(10);
+  RaycastHit hit;
+  ASSERT_TRUE(s.physics.Raycast({0, 0, 0}, {2, 0, 0}, hit, 100));
+  EXPECT_EQ(hit.collider, near);
+  EXPECT_NEAR(hit.distance, 4.9f, 1e-5f);
+  ExpectNear(hit.point, {4.9f, 0, 0}, 1e-5f);
+  ExpectNear(hit.normal, {-1, 0, 0}, 1e-6f);
+  EXPECT_EQ(hit.rigidbody, nullptr);
+  EXPECT_EQ(hit.transform, &near->transform);
+
+  const std::vector<RaycastHit> all = s.physics.RaycastAll({0, 0, 0}, {1, 0, 0}, 100);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].collider, near);
+  EXPECT_EQ(all[1].collider, middle);
+  EXPECT_EQ(all[2].collider, far);
+  EXPECT_NEAR(all[2].distance, 14.9f, 1e-5f);
+
+  // The length limits both.
+  EXPECT_EQ(s.physics.RaycastAll({0, 0, 0}, {1, 0, 0}, 9.8f).size(), 1u);
+  EXPECT_FALSE(s.physics.Raycast({0, 0, 0}, {1, 0, 0}, hit, 4.8f));
+}
+
+TEST(Raycast, MasksTriggersAndStartingInsideAreSkipped) {
+  Scene s;
+  BoxCollider* wheelBlind = s.Wall(5);
+  wheelBlind->gameObject.layer = layers::NameToLayer("Ignore Wheel Cast");
+  BoxCollider* trigger = s.Wall(7);
+  trigger->isTrigger = true;
+  BoxCollider* solid = s.Wall(10);
+  RaycastHit hit;
+
+  ASSERT_TRUE(s.physics.Raycast({0, 0, 0}, {1, 0, 0}, hit, 100));
+  EXPECT_EQ(hit.collider, wheelBlind);
+  ASSERT_TRUE(
+      s.physics.Raycast({0, 0, 0}, {1, 0, 0}, hit, 100, LayerMask::Everything().Without(wheelBlind->gameObject.layer)));
+  EXPECT_EQ(hit.collider, solid) << "neither the masked layer nor the trigger";
+  EXPECT_FALSE(s.physics.Raycast({0, 0, 0}, {1, 0, 0}, hit, 100, LayerMask::Nothing()));
+  // From inside the solid wall the ray leaves it unreported.
+  EXPECT_FALSE(s.physics.Raycast({10, 0, 0}, {1, 0, 0}, hit, 100));
+}
+
+TEST(Raycast, ShapesGiveTheirClosedFormDistancesAndNormals) {
+  struct Case {
+    const char* name;
+    Vector3 origin, direction;
+    float distance;
+    Vector3 normal;
+  };
+  Scene s;
+  // Sphere r = 1 at (0, 0, 10); capsule along x (r 0.5, total 3) at (0, 0, 20); a box turned 45°
+  // about y at (0, 0, 30) with half size 1 (its corner faces the ray).
+  s.Static<SphereCollider>({0, 0, 10})->radius = 1;
+  auto* capsule = s.Static<CapsuleCollider>({0, 0, 20});
+  capsule->radius = 0.5f;
+  capsule->height = 3;
+  capsule->direction = 0;
+  s.Static<BoxCollider>({0, 0, 30}, Quaternion::Euler(0, 45, 0))->size = {2, 2, 2};
+  const float r2 = std::sqrt(2.0f);
+  const Case cases[] = {
+      {"sphere front", {0, 0, 0}, {0, 0, 1}, 9, {0, 0, -1}},
+      {"sphere off axis", {0.6f, 0, 0}, {0, 0, 1}, 10 - 0.8f, {0.6f, 0, -0.8f}},
+      {"sphere from above", {0, 5, 10}, {0, -1, 0}, 4, {0, 1, 0}},
+      {"capsule side", {0, 0, 15}, {0, 0, 1}, 4.5f, {0, 0, -1}},
+      {"capsule cap", {1.3f, 0, 15}, {0, 0, 1}, 5 - 0.4f, {0.6f, 0, -0.8f}},
+      {"capsule end", {5, 0, 20}, {-1, 0, 0}, 3.5f, {1, 0, 0}},
+      {"capsule from below", {-0.7f, -3, 20}, {0, 1, 0}, 2.5f, {0, -1, 0}},
+      {"turned box edge side", {0.1f, 0, 25}, {0, 0, 1}, 5.1f - r2, {1 / r2, 0, -1 / r2}},
+      {"turned box face", {-5, 0, 25}, {1, 0, 1}, 5 * r2 - 1, {-1 / r2, 0, -1 / r2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RaycastHit hit;
+    ASSERT_TRUE(s.physics.Raycast(c.origin, c.direction, hit, 10));
+    EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+    ExpectNear(hit.normal, c.normal, 1e-4f);
+    ExpectNear(hit.point, c.origin + c.direction.Normalized() * c.distance, 1e-4f);
+  }
+  RaycastHit miss;
+  EXPECT_FALSE(s.physics.Raycast({1.01f, 0, 0}, {0, 0, 1}, miss, 15)) << "just past the sphere";
+  EXPECT_FALSE(s.physics.Raycast({0, 0.51f, 15}, {0, 0, 1}, miss, 10)) << "just over the capsule";
+}
+
+TEST(Raycast, LongRoadGivesMillimetreHitsAlongItsWholeLength) {
+  Scene s;
+  // One box each: a kilometre from the origin, and one further out.
+  for (float start : {0.0f, 2000.0f}) {
+    auto* road = s.Static<BoxCollider>({0, -0.5f, start + 500});
+    road->size = {12, 1, 1000};
+  }
+  const Vector3 tilted = Vector3(0.05f, -1, 0.1f).Normalized();
+  int rays = 0;
+  for (float start : {0.0f, 2000.0f})
+    for (float z = start + 0.5f; z < start + 1000; z += 7.3f)
+      for (float x : {-5.5f, 0.0f, 3.2f}) {
+        RaycastHit hit;
+        ASSERT_TRUE(s.physics.Raycast({x, 0.8f, z}, Vector3::Down(), hit, 2)) << z;
+        EXPECT_NEAR(hit.distance, 0.8f, 1e-3f) << z;
+        EXPECT_NEAR(hit.point.y, 0, 1e-3f) << z;
+        ASSERT_TRUE(s.physics.Raycast({x, 0.8f, z}, tilted, hit, 2)) << z;
+        EXPECT_NEAR(hit.distance, 0.8f / -tilted.y, 1e-3f) << z;
+        EXPECT_NEAR(hit.point.y, 0, 1e-3f) << z;
+        ExpectNear(hit.normal, Vector3::Up(), 1e-5f);
+        ++rays;
+      }
+  EXPECT_GT(rays, 800);
+}
+
+// A car-like body: the root has the rigid body, the colliders are on children.
+struct Car {
+  Rigidbody* body;
+  BoxCollider* chassis;
+  BoxCollider* cabin;
+};
+Car MakeCar(Engine& e, Vector3 position) {
+  Car car{};
+  e.Instantiate([&](Engine& eng) {
+    GameObject* root = eng.CreateObject("car");
+    root->transform.SetPosition(position);
+    GameObject* chassis = eng.CreateObject("chassis", root);
+    chassis->transform.SetLocalPosition({0, 0.5f, 0});
+    car.chassis = chassis->AddComponent<BoxCollider>();
+    car.chassis->size = {2, 0.6f, 4.5f};
+    GameObject* cabin = eng.CreateObject("cabin", root);
+    cabin->transform.SetLocalPosition({0, 1.1f, -0.3f});
+    car.cabin = cabin->AddComponent<BoxCollider>();
+    car.cabin->size = {1.6f, 0.6f, 2};
+    car.body = root->AddComponent<Rigidbody>();
+    car.body->mass = 1200;
+    car.body->useGravity = false;
+    return root;
+  });
+  return car;
+}
+
+TEST(Raycast, ChildColliderReportsItsOwnObjectAndItsParentsBody) {
+  Scene s;
+  auto* ground = s.Static<BoxCollider>({0, -0.5f, 0});
+  ground->size = {50, 1, 50};
+  Car car = MakeCar(s.engine, {0, 0.3f, 0});
+  s.run.RunFrames(1);
+
+  RaycastHit hit;
+  ASSERT_TRUE(s.physics.Raycast({0, 10, -0.3f}, Vector3::Down(), hit, 20));
+  EXPECT_EQ(hit.collider, car.cabin);
+  EXPECT_EQ(hit.transform, &car.cabin->transform);
+  EXPECT_EQ(hit.rigidbody, car.body);
+  EXPECT_NEAR(hit.point.y, 0.3f + 1.1f + 0.3f, 1e-4f);
+
+  // Wheel rays start inside the car's bounds and must see the road through it.
+  ASSERT_TRUE(s.physics.Raycast({0.8f, 1.0f, 1.5f}, Vector3::Down(), hit, 5, LayerMask::Everything(), car.body));
+  EXPECT_EQ(hit.collider, ground);
+  EXPECT_EQ(hit.rigidbody, nullptr);
+  ASSERT_TRUE(s.physics.Raycast({0.8f, 3.0f, 1.5f}, Vector3::Down(), hit, 5));
+  EXPECT_EQ(hit.collider, car.chassis) << "without the ignore the car is in the way";
+  const std::vector<RaycastHit> all =
+      s.physics.RaycastAll({0, 10, -0.3f}, Vector3::Down(), 20, LayerMask::Everything(), car.body);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].collider, ground);
+}
+
+TEST(Raycast, FollowsBodiesAsTheyMove) {
+  Scene s;
+  Car car = MakeCar(s.engine, {0, 0, 0});
+  car.body->SetVelocity({0, 0, 10});
+  s.run.RunFrames(50);  // 10 m along z
+  RaycastHit hit;
+  EXPECT_FALSE(s.physics.Raycast({0, 10, 0}, Vector3::Down(), hit, 20));
+  ASSERT_TRUE(s.physics.Raycast({0, 10, 10}, Vector3::Down(), hit, 20));
+  EXPECT_EQ(hit.rigidbody, car.body);
+}
+
+TEST(Linecast, HitsOnlyBetweenItsEnds) {
+  Scene s;
+  BoxCollider* wall = s.Wall(5);
+  RaycastHit hit;
+  ASSERT_TRUE(s.physics.Linecast({0, 0, 0}, {8, 0, 0}, hit));
+  EXPECT_EQ(hit.collider, wall);
+  EXPECT_NEAR(hit.distance, 4.9f, 1e-5f);
+  EXPECT_FALSE(s.physics.Linecast({0, 0, 0}, {4.8f, 0, 0}, hit));
+  EXPECT_FALSE(s.physics.Linecast({8, 0, 0}, {8, 0, 0}, hit)) << "an empty segment hits nothing";
+}
+
+TEST(Raycast, MovedAndResizedStaticCollidersAreSeenAfterTheNextStep) {
+  Scene s;
+  BoxCollider* wall = s.Wall(5);
+  RaycastHit hit;
+  ASSERT_TRUE(s.physics.Raycast({0, 0, 0}, {1, 0, 0}, hit, 100));
+  EXPECT_NEAR(hit.distance, 4.9f, 1e-5f);
+  wall->transform.SetPosition({20, 0, 0});
+  s.run.RunFrames(1);
+  ASSERT_TRUE(s.physics.Raycast({0, 0, 0}, {1, 0, 0}, hit, 100));
+  EXPECT_NEAR(hit.distance, 19.9f, 1e-5f);
+  wall->size = {2, 4, 4};
+  wall->MarkShapeChanged();
+  s.run.RunFrames(1);
+  ASSERT_TRUE(s.physics.Raycast({0, 0, 0}, {1, 0, 0}, hit, 100));
+  EXPECT_NEAR(hit.distance, 19, 1e-5f);
+  wall->SetEnabled(false);
+  EXPECT_FALSE(s.physics.Raycast({0, 0, 0}, {1, 0, 0}, hit, 100));
+  wall->SetEnabled(true);
+  EXPECT_TRUE(s.physics.Raycast({0, 0, 0}, {1, 0, 0}, hit, 100));
+  wall->gameObject.SetActive(false);
+  EXPECT_FALSE(s.physics.Raycast({0, 0, 0}, {1, 0, 0}, hit, 100));
+}
+
+}  // namespace
+}  // namespace sl
