@@ -1,0 +1,134 @@
+#include "race/gauges.h"
+
+#include <algorithm>
+
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/math/mathf.h"
+#include "platform/ui/graphic.h"
+#include "race/game_manager.h"
+#include "race/race_links.h"
+#include "race/trigger_system.h"
+#include "race_ui/ui_controller.h"
+
+namespace game {
+
+namespace mathf = sl::mathf;
+
+// ---------------------------------------------------------------- launch gauge
+
+links::CameraShake* Needle_Rotate::Shake() const { return dynamic_cast<links::CameraShake*>(cameraFallow.Get()); }
+
+void Needle_Rotate::Start() {
+  GM = GameManager::GM;
+  if (sl::AudioSource* as = _AS.Get()) as->Play();
+  currentAngle = transform.LocalEulerAngles();
+  if (const GameManager* gm = GM.Get()) {
+    if (auto* shake = links::Find<links::CameraShake>(gm->MainCamera.Get())) {
+      cameraFallow = links::AsComponent(shake);
+      initialShakeValue = shake->GetShake();
+    }
+    // The car's "TireSmoke" object carries the smoke systems the gauge plays.
+    if (const sl::GameObject* smoke = gm->tireSmoke.Get())
+      for (sl::ParticleSystem* p : smoke->GetComponentsInChildren<sl::ParticleSystem>(true))
+        smokeParticles.emplace_back(p);
+  }
+}
+
+void Needle_Rotate::Update() {
+  GameManager* gm = GM.Get();
+  const bool pressed = gm && gm->Accelerate_Pressed;
+  CurrentValue = pressed ? std::max(CurrentValue - 0.5f, -75.0f) : std::min(CurrentValue + 0.5f, 0.0f);
+
+  const float dt = GetEngine().Time().deltaTime;
+  const sl::Vector3 e = transform.LocalEulerAngles();
+  currentAngle = {mathf::LerpAngle(e.x, 0, dt), mathf::LerpAngle(e.y, 0, dt),
+                  mathf::LerpAngle(e.z, CurrentValue, Speed)};
+  transform.SetLocalEulerAngles(currentAngle);
+  Accelerate_Value = transform.LocalEulerAngles().z;
+
+  if (sl::AudioSource* as = _AS.Get())
+    as->pitch = Accelerate_Value == 0 ? 0.75f : 0.75f + (360 - Accelerate_Value) / 75;
+
+  sl::Image* ind = indicator.Get();
+  sl::Image* pic = needle.Get();
+  const auto lower = static_cast<float>(Accelerate_Lower_Limit);
+  const auto higher = static_cast<float>(Accelerate_Higher_Limit);
+  if (lower < Accelerate_Value && Accelerate_Value < higher) {
+    if (pic) pic->sprite = needleGreen;
+    if (ind) ind->sprite = perfect_indicator;
+    GameManager::Perfect_Prompt = true;
+    if (gm) gm->Perfect_Accelerate = true;
+  } else {
+    GameManager::Perfect_Prompt = false;
+    if (gm) gm->Perfect_Accelerate = false;
+  }
+
+  if (Accelerate_Value > 0) {
+    for (const auto& p : smokeParticles)
+      if (sl::ParticleSystem* ps = p.Get()) ps->Play();
+    if (links::CameraShake* shake = Shake()) shake->SetShake(initialShakeValue * Accelerate_Value / 40);
+    if (Accelerate_Value < lower) {
+      if (pic) pic->sprite = needleRed;
+      if (ind) ind->sprite = late_indicator;
+    } else if (higher < Accelerate_Value && Accelerate_Value < higher + 10) {
+      if (pic) pic->sprite = needleBlue;
+      if (ind) {
+        ind->sprite = early_indicator;
+        ind->gameObject.SetActive(true);
+      }
+    } else if (Accelerate_Value >= higher + 10) {
+      if (ind) ind->sprite.clear();
+    }
+  } else {
+    for (const auto& p : smokeParticles)
+      if (sl::ParticleSystem* ps = p.Get()) ps->Stop();
+  }
+
+  if (ind) ind->gameObject.SetActive(!ind->sprite.empty());
+}
+
+// ---------------------------------------------------------------- progress bars
+
+void Distance_Calculator::Start() {
+  if (!GM) GM = gameObject.GetComponent<GameManager>();
+  if (const GameManager* gm = GM.Get()) {
+    if (!Destination) Destination = gm->Destination;
+    if (const UIController* ui = gm->uicontroller.Get()) {
+      if (!PlayerDistanceUI) PlayerDistanceUI = ui->Player_Distance;
+      if (!EnemyDistanceUI) EnemyDistanceUI = ui->Enemy_Distance;
+    }
+  }
+}
+
+void Distance_Calculator::FixedUpdate() {
+  if (!TriggerSystem::Timer || GameManager::GameOver) return;
+  const sl::GameObject* finish = Destination.Get();
+  if (!finish) return;
+  const sl::Vector3 goal = finish->transform.Position();
+  const GameManager* gm = GM.Get();
+  const bool tutorial = gm && gm->isToturial;
+
+  if (const sl::GameObject* car = PlayerCar.Get())
+    Player_CurrentDistance = sl::Vector3::Distance(car->transform.Position(), goal);
+  const sl::GameObject* enemy = EnemyCar.Get();
+  if (!tutorial && enemy) Enemy_CurrentDistance = sl::Vector3::Distance(enemy->transform.Position(), goal);
+
+  // A bar whose car was never measured (no opponent, or the tutorial's) keeps what it shows:
+  // its share would be 0 / 0.
+  const bool playerMeasured = Player_TotalDistance > 0;
+  const bool enemyMeasured = Enemy_TotalDistance > 0;
+  const float playerFill = playerMeasured ? mathf::Clamp01(1 - Player_CurrentDistance / Player_TotalDistance) : 0;
+  const float enemyFill = enemyMeasured ? mathf::Clamp01(1 - Enemy_CurrentDistance / Enemy_TotalDistance) : 0;
+  if (sl::Image* bar = PlayerDistanceUI.Get(); bar && playerMeasured) bar->SetFillAmount(playerFill);
+  if (sl::Image* bar = EnemyDistanceUI.Get(); bar && enemyMeasured) bar->SetFillAmount(enemyFill);
+
+  if (tutorial || !enemyMeasured) return;
+  if (UIController* ui = UIController::UC.Get()) {
+    const bool first = playerFill > enemyFill;
+    if (sl::Text* t = ui->Txt_Position.Get()) t->text = first ? "1" : "2";
+    if (sl::Text* t = ui->Txt_Suffix.Get()) t->text = first ? "st" : "nd";
+  }
+}
+
+}  // namespace game

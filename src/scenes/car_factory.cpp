@@ -1,0 +1,416 @@
+#include "scenes/car_factory.h"
+
+#include <cmath>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/game_object.h"
+#include "platform/core/presentation.h"
+#include "platform/math/quaternion.h"
+#include "platform/physics/physics.h"
+#include "vehicle/drive_force.h"
+#include "vehicle/gas_motor.h"
+#include "vehicle/gearbox_transmission.h"
+#include "vehicle/steering_control.h"
+#include "vehicle/suspension.h"
+#include "vehicle/vehicle_assist.h"
+#include "vehicle/vehicle_parent.h"
+#include "vehicle/wheel.h"
+
+namespace game {
+
+using nlohmann::json;
+using sl::Vector3;
+
+// ---------------------------------------------------------------- loading
+
+namespace {
+
+// Reads one car object. A problem is thrown as "<field> <what>"; LoadCars adds the file and the car.
+class CarReader {
+ public:
+  explicit CarReader(const json& car) : car_(car) {}
+
+  CarSpec Read() {
+    CarSpec s;
+    s.name = String(car_, "name");
+    s.price = Int(car_, "price");
+    if (s.price < 0) Fail("price", "must not be negative");
+
+    const json& garage = Object(car_, "garage");
+    s.acceleration = Unit(garage, "garage.acceleration");
+    s.topSpeed = Unit(garage, "garage.topSpeed");
+    s.handling = Unit(garage, "garage.handling");
+
+    const json& band = Array(car_, "perfectBand", 2);
+    s.Early_Shift_Value = Number(band[0], "perfectBand[0]");
+    s.Late_Shift_Value = Number(band[1], "perfectBand[1]");
+    if (!(0 < s.Early_Shift_Value && s.Early_Shift_Value < s.Late_Shift_Value && s.Late_Shift_Value < 1))
+      Fail("perfectBand", "needs 0 < early < late < 1");
+
+    const json& body = Object(car_, "body");
+    s.bodySize = Vec(body, "body.size", s.bodySize, true);
+    s.bodyClearance = Optional(body, "clearance", "body.clearance", s.bodyClearance);
+    s.mass = Number(Field(body, "mass", "body.mass"), "body.mass");
+    s.centerOfMass = Vec(body, "body.centerOfMass", s.centerOfMass, false);
+    s.angularDrag = Optional(body, "angularDrag", "body.angularDrag", s.angularDrag);
+    if (!(s.mass > 0)) Fail("body.mass", "must be positive");
+    if (!(s.bodySize.x > 0 && s.bodySize.y > 0.5f && s.bodySize.z > 0))
+      Fail("body.size", "must be positive (height above 0.5 m)");
+
+    const json& engine = Object(car_, "engine");
+    s.torqueCurve = ReadCurve(Field(engine, "torqueCurve", "engine.torqueCurve"), "engine.torqueCurve");
+    s.inertia = Optional(engine, "inertia", "engine.inertia", s.inertia);
+    s.power = Optional(engine, "power", "engine.power", s.power);
+    if (engine.contains("pitch")) {
+      const json& pitch = Array(engine, "pitch", 2, "engine.pitch");
+      s.minPitch = Number(pitch[0], "engine.pitch[0]");
+      s.maxPitch = Number(pitch[1], "engine.pitch[1]");
+    }
+    if (!(s.inertia >= 0 && s.inertia < 1)) Fail("engine.inertia", "must be in 0..1 (1 would never move)");
+
+    const json& gearbox = Object(car_, "gearbox");
+    const json& ratios = Field(gearbox, "ratios", "gearbox.ratios");
+    if (!ratios.is_array() || ratios.size() < 2) Fail("gearbox.ratios", "needs reverse, neutral and forward gears");
+    bool neutral = false, forward = false;
+    for (std::size_t i = 0; i < ratios.size(); ++i) {
+      s.gearRatios.push_back(Number(ratios[i], "gearbox.ratios[" + std::to_string(i) + "]"));
+      neutral = neutral || s.gearRatios.back() == 0;
+      forward = forward || (neutral && s.gearRatios.back() > 0);
+    }
+    if (!neutral) Fail("gearbox.ratios", "needs a neutral gear (ratio 0)");
+    if (!forward) Fail("gearbox.ratios", "needs a forward gear after neutral");
+    if (gearbox.contains("startGear")) s.startGear = Int(gearbox, "startGear", "gearbox.startGear");
+    if (s.startGear < 0 || s.startGear >= static_cast<int>(s.gearRatios.size()))
+      Fail("gearbox.startGear", "is not a gear of the list");
+    s.shiftDelay = Optional(gearbox, "shiftDelay", "gearbox.shiftDelay", s.shiftDelay);
+    if (s.shiftDelay < 0) Fail("gearbox.shiftDelay", "must not be negative");
+
+    const json& axles = Object(car_, "axles");
+    s.front = ReadAxle(Object(axles, "front", "axles.front"), "axles.front");
+    s.rear = ReadAxle(Object(axles, "rear", "axles.rear"), "axles.rear");
+    if (!s.front.driven && !s.rear.driven) Fail("axles", "no axle is driven");
+
+    if (car_.contains("assist")) {
+      const json& assist = Object(car_, "assist");
+      s.downforce = Optional(assist, "downforce", "assist.downforce", s.downforce);
+      s.driftSpinAssist = Optional(assist, "driftSpinAssist", "assist.driftSpinAssist", s.driftSpinAssist);
+    }
+    s.steerRate = Optional(car_, "steerRate", "steerRate", s.steerRate);
+    return s;
+  }
+
+ private:
+  [[noreturn]] static void Fail(const std::string& field, const std::string& what) {
+    throw CarDataError(field + " " + what);
+  }
+  static const json& Field(const json& o, const char* key, const std::string& path) {
+    if (!o.is_object() || !o.contains(key)) Fail(path, "is missing");
+    return o.at(key);
+  }
+  static const json& Object(const json& o, const char* key, const std::string& path = {}) {
+    const json& v = Field(o, key, path.empty() ? key : path);
+    if (!v.is_object()) Fail(path.empty() ? key : path, "must be an object");
+    return v;
+  }
+  static const json& Array(const json& o, const char* key, std::size_t n, const std::string& path = {}) {
+    const json& v = Field(o, key, path.empty() ? key : path);
+    if (!v.is_array() || v.size() != n)
+      Fail(path.empty() ? key : path, "must be a list of " + std::to_string(n) + " numbers");
+    return v;
+  }
+  static float Number(const json& v, const std::string& path) {
+    if (!v.is_number()) Fail(path, "must be a number");
+    const double d = v.get<double>();
+    if (!std::isfinite(d)) Fail(path, "must be finite");
+    return static_cast<float>(d);
+  }
+  static float Unit(const json& o, const std::string& path) {
+    const float v = Number(Field(o, path.substr(path.find('.') + 1).c_str(), path), path);
+    if (v < 0 || v > 1) Fail(path, "must be in 0..1");
+    return v;
+  }
+  static int Int(const json& o, const char* key, const std::string& path = {}) {
+    const std::string at = path.empty() ? key : path;
+    const json& v = Field(o, key, at);
+    if (!v.is_number_integer()) Fail(at, "must be a whole number");
+    return v.get<int>();
+  }
+  static std::string String(const json& o, const char* key) {
+    const json& v = Field(o, key, key);
+    if (!v.is_string() || v.get<std::string>().empty()) Fail(key, "must be a non-empty text");
+    return v.get<std::string>();
+  }
+  static float Optional(const json& o, const char* key, const std::string& path, float fallback) {
+    return o.contains(key) ? Number(o.at(key), path) : fallback;
+  }
+  static Vector3 Vec(const json& o, const std::string& path, Vector3 fallback, bool required) {
+    const std::string key = path.substr(path.find('.') + 1);
+    if (!o.contains(key)) {
+      if (required) Fail(path, "is missing");
+      return fallback;
+    }
+    const json& v = o.at(key);
+    if (!v.is_array() || v.size() != 3) Fail(path, "must be a list of 3 numbers");
+    return {Number(v[0], path), Number(v[1], path), Number(v[2], path)};
+  }
+  static sl::Curve ReadCurve(const json& v, const std::string& path) {
+    if (!v.is_array() || v.size() < 2) Fail(path, "needs at least 2 keys");
+    std::vector<sl::Keyframe> keys;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const json& k = v[i];
+      const std::string at = path + "[" + std::to_string(i) + "]";
+      if (!k.is_array() || (k.size() != 2 && k.size() != 4))
+        Fail(at, "must be [time, value] or [time, value, in, out]");
+      sl::Keyframe key{Number(k[0], at), Number(k[1], at), 0, 0};
+      if (k.size() == 4) {
+        key.inTangent = Number(k[2], at);
+        key.outTangent = Number(k[3], at);
+      }
+      if (!keys.empty() && !(key.time > keys.back().time)) Fail(path, "key times must rise");
+      keys.push_back(key);
+    }
+    if (!(keys.back().time > 0)) Fail(path, "the last key (the rev limit) must be above 0");
+    return sl::Curve(std::move(keys));
+  }
+  static AxleSpec ReadAxle(const json& o, const std::string& path) {
+    AxleSpec a;
+    a.z = Number(Field(o, "z", path + ".z"), path + ".z");
+    const auto opt = [&](const char* key, float& field) { field = Optional(o, key, path + "." + key, field); };
+    opt("halfTrack", a.halfTrack);
+    opt("mountHeight", a.mountHeight);
+    opt("tireRadius", a.tireRadius);
+    opt("rimRadius", a.rimRadius);
+    opt("tireWidth", a.tireWidth);
+    opt("rimWidth", a.rimWidth);
+    opt("suspensionDistance", a.suspensionDistance);
+    opt("springForce", a.springForce);
+    opt("springDampening", a.springDampening);
+    opt("forwardFriction", a.forwardFriction);
+    opt("sidewaysFriction", a.sidewaysFriction);
+    opt("forwardCurveStretch", a.forwardCurveStretch);
+    opt("sidewaysCurveStretch", a.sidewaysCurveStretch);
+    opt("brakeForce", a.brakeForce);
+    opt("steerDegrees", a.steerDegrees);
+    if (o.contains("driven")) {
+      if (!o.at("driven").is_boolean()) Fail(path + ".driven", "must be true or false");
+      a.driven = o.at("driven").get<bool>();
+    }
+    if (!(a.tireRadius > 0 && a.rimRadius > 0 && a.rimRadius <= a.tireRadius))
+      Fail(path, "needs 0 < rimRadius <= tireRadius");
+    if (!(a.suspensionDistance > 0)) Fail(path + ".suspensionDistance", "must be positive");
+    if (!(a.forwardCurveStretch > 0 && a.sidewaysCurveStretch > 0)) Fail(path, "curve stretches must be positive");
+    return a;
+  }
+
+  const json& car_;
+};
+
+}  // namespace
+
+std::vector<CarSpec> LoadCars(const std::filesystem::path& path) {
+  const std::string file = path.string();
+  std::ifstream in(path);
+  if (!in) throw CarDataError(file + ": cannot open the car list");
+  json doc;
+  try {
+    doc = json::parse(in);
+  } catch (const json::parse_error& e) {
+    throw CarDataError(file + ": not valid JSON: " + e.what());
+  }
+  if (!doc.is_object() || !doc.contains("cars") || !doc.at("cars").is_array() || doc.at("cars").empty())
+    throw CarDataError(file + ": needs a non-empty list \"cars\"");
+
+  std::vector<CarSpec> cars;
+  const json& list = doc.at("cars");
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    std::string label = "car " + std::to_string(i);
+    if (list[i].is_object() && list[i].contains("name") && list[i].at("name").is_string())
+      label += " (\"" + list[i].at("name").get<std::string>() + "\")";
+    try {
+      cars.push_back(CarReader(list[i]).Read());
+    } catch (const CarDataError& e) {
+      throw CarDataError(file + ": " + label + ": " + e.what());
+    } catch (const json::exception& e) {
+      throw CarDataError(file + ": " + label + ": " + e.what());
+    }
+  }
+  return cars;
+}
+
+// ---------------------------------------------------------------- building
+
+namespace {
+
+sl::GameObject* Child(sl::Engine& engine, sl::GameObject* parent, const std::string& name, Vector3 at = {}) {
+  sl::GameObject* o = engine.CreateObject(name, parent);
+  o->transform.SetLocalPosition(at);
+  return o;
+}
+
+sl::BoxCollider* Box(sl::GameObject* o, Vector3 center, Vector3 size) {
+  auto* box = o->AddComponent<sl::BoxCollider>();
+  box->center = center;
+  box->size = size;
+  return box;
+}
+
+struct BuiltWheel {
+  Suspension* suspension;
+  Wheel* wheel;
+};
+
+BuiltWheel BuildCorner(sl::Engine& engine, sl::GameObject* root, const CarSpec& spec, const AxleSpec& axle, bool right,
+                       const std::string& name) {
+  const float side = right ? 1.0f : -1.0f;
+  sl::GameObject* mount = Child(engine, root, "Suspension " + name, {side * axle.halfTrack, axle.mountHeight, axle.z});
+  // The suspension's forward axis points outward along the axle.
+  mount->transform.SetLocalRotation(sl::Quaternion::Euler(0, 90 * side, 0));
+  sl::GameObject* wheelObject = Child(engine, mount, "Wheel", {0, -axle.suspensionDistance, 0});
+  auto* wheel = wheelObject->AddComponent<Wheel>();
+  wheelObject->AddComponent<DriveForce>();
+  wheel->tireRadius = axle.tireRadius;
+  wheel->rimRadius = axle.rimRadius;
+  wheel->tireWidth = axle.tireWidth;
+  wheel->rimWidth = axle.rimWidth;
+  wheel->forwardFriction = axle.forwardFriction;
+  wheel->sidewaysFriction = axle.sidewaysFriction;
+  wheel->forwardCurveStretch = axle.forwardCurveStretch;
+  wheel->sidewaysCurveStretch = axle.sidewaysCurveStretch;
+  wheel->slipDependence = spec.slipDependence;
+  wheel->generateHardCollider = false;
+  auto* landing = wheelObject->AddComponent<sl::AudioSource>();
+  wheel->impactSnd = landing;
+  wheel->tireHitClips = {sl::MakeClip("tire_hit_1", 0.4f), sl::MakeClip("tire_hit_2", 0.4f)};
+  wheel->rimHitClip = sl::MakeClip("rim_hit", 0.4f);
+
+  // The suspension steps after its wheel: the wheel's ray then starts from the suspension's pose of
+  // the previous step, which the contact point's "+ velocity × step" carries to the present, so
+  // spring and friction both act under the wheel. The other order puts the friction one step ahead
+  // of the wheel, which makes a car weave at drag-strip speeds.
+  mount->AddComponent<DriveForce>();
+  auto* sus = mount->AddComponent<Suspension>();
+  sus->suspensionDistance = axle.suspensionDistance;
+  sus->springForce = axle.springForce;
+  sus->springDampening = axle.springDampening;
+  sus->brakeForce = axle.brakeForce;
+  sus->ebrakeForce = axle.driven ? axle.brakeForce : 0;
+  sus->steerRangeMin = -axle.steerDegrees;
+  sus->steerRangeMax = axle.steerDegrees;
+  sus->steerEnabled = axle.steerDegrees != 0;
+  sus->driveEnabled = axle.driven;
+  sus->camberCurve = sl::Curve::Linear(0, 0, 1, 0);  // drag cars run upright wheels
+  sus->generateHardCollider = false;                 // the bump stop and the underside box do its job
+
+  sl::GameObject* rim = Child(engine, wheelObject, "Rim");
+  rim->AddComponent<sl::MeshRenderer>()->mesh = sl::MeshKind::Cylinder;
+  Child(engine, rim, "Tire")->AddComponent<sl::MeshRenderer>()->mesh = sl::MeshKind::Cylinder;
+
+  sus->wheel = wheel;
+  wheel->suspensionParent = sus;
+  return {sus, wheel};
+}
+
+}  // namespace
+
+sl::GameObject* BuildCar(sl::Engine& engine, const CarSpec& spec, const std::string& tag) {
+  sl::GameObject* root = engine.CreateObject(spec.name);
+  root->tag = tag;
+
+  auto* body = root->AddComponent<sl::Rigidbody>();
+  body->mass = spec.mass;
+  body->angularDrag = spec.angularDrag;
+  auto* vp = root->AddComponent<VehicleParent>();
+  vp->centerOfMassOffset = spec.centerOfMass;
+  auto* assist = root->AddComponent<VehicleAssist>();
+  assist->downforce = spec.downforce;
+  assist->driftSpinAssist = spec.driftSpinAssist;
+
+  // Body: a floor pan that never counts as a crash, and the shell above it.
+  const Vector3 size = spec.bodySize;
+  constexpr float kFloor = 0.25f;  // deep enough that a flat landing never reaches the shell
+  sl::GameObject* shell = Child(engine, root, "Body");
+  shell->tag = tag;
+  Box(shell, {0, spec.bodyClearance + kFloor + (size.y - kFloor) * 0.5f, 0}, {size.x, size.y - kFloor, size.z});
+  sl::GameObject* floor = Child(engine, root, "Underside");
+  floor->tag = "Underside";
+  Box(floor, {0, spec.bodyClearance + kFloor * 0.5f, 0}, {size.x, kFloor, size.z});
+
+  // Engine, with its sound and flames at the tail.
+  sl::GameObject* engineObject = Child(engine, root, "Engine", {0, spec.bodyClearance + 0.3f, size.z * 0.3f});
+  engineObject->AddComponent<DriveForce>();
+  auto* motor = engineObject->AddComponent<GasMotor>();
+  auto* engineSound = engineObject->AddComponent<sl::AudioSource>();
+  engineSound->clip = sl::MakeClip("engine_loop", 2);
+  engineSound->loop = true;
+  engineSound->playOnAwake = true;
+  motor->ignition = true;
+  motor->power = spec.power;
+  motor->torqueCurve = spec.torqueCurve;
+  motor->inertia = spec.inertia;
+  motor->minPitch = spec.minPitch;
+  motor->maxPitch = spec.maxPitch;
+  auto* boostLoop = Child(engine, engineObject, "Boost Sound")->AddComponent<sl::AudioSource>();
+  boostLoop->clip = sl::MakeClip("boost_loop", 1.5f);
+  boostLoop->loop = true;
+  motor->boostLoopSnd = boostLoop;
+  motor->boostStart = sl::MakeClip("boost_start", 0.6f);
+  motor->boostEnd = sl::MakeClip("boost_end", 0.6f);
+  for (float x : {-0.4f, 0.4f}) {
+    // Exhaust tips at the tail, below the engine object.
+    sl::GameObject* flame = Child(engine, engineObject, x < 0 ? "Flame L" : "Flame R", {x, -0.2f, -size.z * 0.8f});
+    auto* ps = flame->AddComponent<sl::ParticleSystem>();
+    ps->emissionRate = 80;
+    motor->boostParticles.emplace_back(ps);
+  }
+
+  // Gearbox: reverse, neutral and the forward gears.
+  sl::GameObject* box = Child(engine, root, "Transmission");
+  auto* boxInput = box->AddComponent<DriveForce>();
+  auto* gearbox = box->AddComponent<GearboxTransmission>();
+  for (float r : spec.gearRatios) gearbox->gears.push_back({r, 0, 0});
+  gearbox->startGear = spec.startGear;
+  gearbox->shiftDelay = spec.shiftDelay;
+  gearbox->autoCalculateRpmRanges = true;  // ready for automatic shifting
+  gearbox->shiftThreshold = 0.5f;
+  motor->outputDrives = {boxInput};
+  motor->transmission = gearbox;
+
+  // Wheels in the car root's fixed order: FL, FR, RL, RR.
+  const BuiltWheel corners[4] = {
+      BuildCorner(engine, root, spec, spec.front, false, "FL"), BuildCorner(engine, root, spec, spec.front, true, "FR"),
+      BuildCorner(engine, root, spec, spec.rear, false, "RL"), BuildCorner(engine, root, spec, spec.rear, true, "RR")};
+  for (const BuiltWheel& c : corners) {
+    vp->wheels.emplace_back(c.wheel);
+    gearbox->outputDrives.emplace_back(c.suspension->gameObject.GetComponent<DriveForce>());
+  }
+  corners[0].suspension->oppositeWheel = corners[1].suspension;
+  corners[1].suspension->oppositeWheel = corners[0].suspension;
+  corners[2].suspension->oppositeWheel = corners[3].suspension;
+  corners[3].suspension->oppositeWheel = corners[2].suspension;
+
+  sl::GameObject* steeringObject = Child(engine, root, "Steering Wheel", {-0.35f, spec.bodyClearance + 0.7f, 0.3f});
+  auto* steering = steeringObject->AddComponent<SteeringControl>();
+  steering->steerRate = spec.steerRate;
+  for (const BuiltWheel& c : corners)
+    if (c.suspension->steerEnabled) steering->steeredWheels.emplace_back(c.suspension);
+  steering->rotate = true;
+  steering->maxDegreesRotation = 270;
+
+  vp->engine = motor;
+  auto* crash = Child(engine, root, "Crash Sound")->AddComponent<sl::AudioSource>();
+  vp->crashSnd = crash;
+  vp->crashClips = {sl::MakeClip("crash_1", 0.8f), sl::MakeClip("crash_2", 0.8f)};
+  auto* sparks = Child(engine, root, "Sparks")->AddComponent<sl::ParticleSystem>();
+  sparks->loop = false;
+  sparks->duration = 0.4f;
+  vp->sparks = sparks;
+  return root;
+}
+
+sl::Factory CarTemplate(CarSpec spec, std::string tag) {
+  return [spec = std::move(spec), tag = std::move(tag)](sl::Engine& engine) { return BuildCar(engine, spec, tag); };
+}
+
+}  // namespace game

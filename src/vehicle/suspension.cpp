@@ -1,0 +1,157 @@
+#include "vehicle/suspension.h"
+
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/math/mathf.h"
+#include "platform/physics/physics.h"
+#include "vehicle/drive_force.h"
+#include "vehicle/global_control.h"
+#include "vehicle/vehicle_parent.h"
+#include "vehicle/wheel.h"
+
+namespace game {
+
+using sl::Vector3;
+namespace mathf = sl::mathf;
+
+void Suspension::Start() {
+  vp = transform.Root().gameObject.GetComponent<VehicleParent>();
+  rb = transform.Root().gameObject.GetComponent<sl::Rigidbody>();
+  targetDrive = gameObject.GetComponent<DriveForce>();
+  if (!wheel) {
+    for (sl::Transform* child : transform.Children())
+      if (auto* w = child->gameObject.GetComponent<Wheel>()) {
+        wheel = w;
+        break;
+      }
+  }
+  const sl::Transform& root = transform.Root();
+  flippedSide = Vector3::Dot(transform.Forward(), root.Right()) < 0;
+  flippedSideFactor = flippedSide ? -1.0f : 1.0f;
+  UpdateSpringVectors();  // a wheel that steps first casts from here on its first step
+
+  if (generateHardCollider) {
+    sl::GameObject* c = GetEngine().CreateObject("Compress Collider", &gameObject);
+    c->layer = GlobalControl::ignoreWheelCastLayer;
+    auto* capsule = c->AddComponent<sl::CapsuleCollider>();
+    capsule->material = GlobalControl::frictionlessMatStatic;
+    compressCollider = capsule;
+    SizeHardCollider();
+  }
+}
+
+void Suspension::SizeHardCollider() {
+  sl::CapsuleCollider* capsule = compressCollider.Get();
+  const Wheel* w = wheel.Get();
+  if (!capsule || !w) return;
+  const float radius = w->popped ? w->rimRadius : w->tireRadius;
+  const float width = w->popped ? w->rimWidth : w->tireWidth;
+  if (radius == colliderRadius_ && width == colliderWidth_ && w->popped == colliderPopped_) return;
+  colliderRadius_ = radius;
+  colliderWidth_ = width;
+  colliderPopped_ = w->popped;
+  if (w->rimWidth > radius) {
+    capsule->direction = 2;  // along the axle
+    capsule->radius = radius * hardColliderRadiusFactor;
+    capsule->height = 2 * w->rimWidth;
+  } else {
+    capsule->direction = 1;
+    capsule->radius = w->rimWidth * hardColliderRadiusFactor;
+    capsule->height = 2 * radius;
+  }
+  capsule->MarkShapeChanged();
+}
+
+void Suspension::UpdateCamber() {
+  const Wheel* w = wheel.Get();
+  if (!w) return;
+  const Suspension* other = oppositeWheel.Get();
+  const Wheel* otherWheel = other ? other->wheel.Get() : nullptr;
+  if (solidAxleCamber && otherWheel && otherWheel->connected && w->rim && otherWheel->rim) {
+    const Vector3 d =
+        transform.InverseTransformDirection(otherWheel->rim->Position() - w->rim->Position()).Normalized();
+    camberAngle = std::atan2(d.z, d.y) * mathf::kRad2Deg + 90;
+  } else {
+    camberAngle = camberCurve.Evaluate(w->travelDist);
+  }
+}
+
+void Suspension::UpdateSpringVectors() {
+  const sl::Quaternion rot = transform.Rotation();
+  upDir = rot * Vector3::Up();
+  forwardDir = rot * Vector3::Forward();
+  maxCompressPoint = transform.Position();
+  const float a = std::sin(casterAngle * mathf::kDeg2Rad) * flippedSideFactor;
+  const float b = std::sin(sideAngle * mathf::kDeg2Rad);
+  springDirection = (rot * Vector3(-a, std::fmax(std::fabs(a), std::fabs(b)) - 1, -b)).Normalized();
+}
+
+void Suspension::FixedUpdate() {
+  targetCompression = 1;
+  UpdateCamber();
+  UpdateSpringVectors();
+
+  Wheel* w = wheel.Get();
+  if (!w) return;
+  SizeHardCollider();
+
+  if (w->connected) {
+    compression = suspensionDistance > 0
+                      ? std::fmin(1.0f, mathf::Clamp(w->contactPoint.distance / suspensionDistance, 0.0f, 1.0f))
+                      : 0.0f;
+    penetration = std::fmin(0.0f, w->contactPoint.distance);
+  } else {
+    compression = detachedCompression;
+    penetration = 0;
+  }
+
+  sl::Rigidbody* body = rb.Get();
+  const VehicleParent* car = vp.Get();
+  const sl::GameObject* normObject = car ? car->norm.Get() : nullptr;
+  if (body && normObject && w->grounded && w->connected) {
+    const Vector3 n = normObject->transform.Forward();
+    const Vector3 at = applyForceAtGroundContact ? w->contactPoint.point : w->transform.Position();
+    const float vn = Vector3::Dot(body->GetPointVelocity(transform.Position()), n);
+    const sl::Collider* groundCol = w->contactPoint.col.Get();
+    sl::Rigidbody* ground = groundCol ? groundCol->AttachedRigidbody() : nullptr;
+
+    if (targetCompression > 0 && suspensionDistance > 0) {
+      Vector3 d = n;
+      if (leaningForce) d = Vector3::Lerp(upDir, n, std::fabs(std::pow(Vector3::Dot(n, car->upDir), 5.0f)));
+      const float c = springForceCurve.Evaluate(1 - compression);
+      const float e = std::fmax(1.0f, springExponent);
+      // Keeps the sign of an authored negative curve value instead of a NaN from pow.
+      const float shaped = e == 1 ? c : std::copysign(std::pow(std::fabs(c), e), c);
+      const float m = shaped - (1 - targetCompression) - springDampening * mathf::Clamp(vn, -1.0f, 1.0f);
+      const Vector3 accel = d * (springForce * m);
+      body->AddForceAtPosition(accel, at, sl::ForceMode::Acceleration);
+      if (ground) ground->AddForceAtPosition(-accel, w->contactPoint.point, sl::ForceMode::Acceleration);
+    }
+
+    if (compression == 0 && !generateHardCollider && applyHardContactForce) {
+      const float v = mathf::Clamp(vn, -hardContactSensitivity, 0.0f) + penetration;
+      body->AddForceAtPosition(-n * (v * hardContactForce), at, sl::ForceMode::Acceleration);
+    }
+  }
+
+  DriveForce* own = targetDrive.Get();
+  DriveForce* wheelDrive = w->targetDrive.Get();
+  if (own && wheelDrive) {
+    if (w->connected) {
+      own->active = driveEnabled;
+      own->feedbackRPM = wheelDrive->feedbackRPM;
+      wheelDrive->SetDrive(*own);
+    } else {
+      wheelDrive->feedbackRPM = wheelDrive->rpm;
+    }
+  }
+}
+
+void Suspension::Update() {
+  UpdateCamber();
+  steerDegrees = mathf::Lerp(steerRangeMin, steerRangeMax, (steerAngle + 1) * 0.5f);
+}
+
+}  // namespace game

@@ -1,0 +1,90 @@
+#pragma once
+// Suspension: the spring, damper, steering pivot and drive relay of one wheel.
+//
+// Sits on a suspension object fixed to the car body; its Wheel is on a child object. Frames: the
+// suspension object's local z points outward along the axle and its y up; `flippedSideFactor` is
+// −1 when that axis points to the car's left. Each physics step it pushes the body up along the
+// ground normal with a spring and damper (an acceleration at the contact point, mass-independent)
+// and relays its drive record (the gearbox output) to the wheel and the wheel's feedback back up.
+// Each frame it updates camber and the steering angle in degrees.
+
+#include "platform/core/component.h"
+#include "platform/core/ref.h"
+#include "platform/math/curve.h"
+#include "platform/math/vector.h"
+
+namespace sl {
+class Rigidbody;
+class CapsuleCollider;
+}  // namespace sl
+
+namespace game {
+
+class DriveForce;
+class VehicleParent;
+class Wheel;
+
+class Suspension : public sl::Component {
+ public:
+  // ---- authored per car
+  sl::Ref<Wheel> wheel;
+  float suspensionDistance = 0;                                ///< spring travel, m
+  float springForce = 0;                                       ///< m/s² at full compression
+  sl::Curve springForceCurve = sl::Curve::Linear(0, 0, 1, 1);  ///< by compression amount (1 − compression)
+  float springExponent = 1;
+  float springDampening = 0;  ///< per m/s of normal speed (clamped to ±1 m/s), in units of springForce
+  float extendSpeed = 20;     ///< how fast an airborne wheel drops, 1/s
+  bool applyHardContactForce = true;
+  float hardContactForce = 50;
+  float hardContactSensitivity = 2;
+  bool applyForceAtGroundContact = true;
+  bool leaningForce = false;
+  bool generateHardCollider = true;  ///< a frictionless "Compress Collider" at the top of the travel
+  float hardColliderRadiusFactor = 1;
+  float brakeForce = 0;
+  float ebrakeForce = 0;
+  float steerRangeMin = 0, steerRangeMax = 0;  ///< degrees at full left / right steering
+  float steerFactor = 1;
+  float ackermannFactor = 0;
+  sl::Curve camberCurve = sl::Curve::Linear(0, -10, 1, 10);  ///< degrees by wheel travel
+  bool solidAxleCamber = false;
+  sl::Ref<Suspension> oppositeWheel;
+  float sideAngle = 0, casterAngle = 0, toeAngle = 0;  ///< degrees
+  float pivotOffset = 0;                               ///< m along the axle from the wheel centre to the steering pivot
+  bool steerEnabled = true, steerInverted = false;
+  bool driveEnabled = true, driveInverted = false;
+  bool ebrakeEnabled = true;
+  bool skidSteerBrake = false;
+  float detachedCompression = 0.5f;
+  bool jammed = false;
+
+  // ---- found at start / computed
+  sl::Ref<VehicleParent> vp;
+  sl::Ref<sl::Rigidbody> rb;
+  sl::Ref<DriveForce> targetDrive;  ///< this object's record (a gearbox output)
+  bool flippedSide = false;
+  float flippedSideFactor = 1;
+  float compression = 1;  ///< ground distance / travel, 0 (compressed) .. 1 (extended)
+  float targetCompression = 1;
+  float penetration = 0;  ///< min(0, contact distance), m
+  float steerAngle = 0;   ///< −1..1, eased towards the steering input
+  float steerDegrees = 0;
+  float camberAngle = 0;
+  sl::Vector3 maxCompressPoint;  ///< world, the top of the travel
+  sl::Vector3 springDirection;   ///< world, unit, down the travel
+  sl::Vector3 upDir, forwardDir;
+  sl::Ref<sl::CapsuleCollider> compressCollider;
+
+  void Start() override;
+  void FixedUpdate() override;
+  void Update() override;
+
+ private:
+  void UpdateCamber();
+  void UpdateSpringVectors();
+  void SizeHardCollider();
+  float colliderRadius_ = -1, colliderWidth_ = -1;
+  bool colliderPopped_ = false;
+};
+
+}  // namespace game

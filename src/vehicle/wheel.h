@@ -1,0 +1,119 @@
+#pragma once
+// Wheel: a ray-cast wheel with its drive response and tyre friction.
+//
+// Sits on a child of its Suspension. Each physics step (while the race is running, see
+// GameManagerStatics::Update_Meter) it casts a ray down the suspension to find the ground,
+// turns its drive record into a wheel speed — the torque sets how far the speed is pulled from
+// the ground speed towards the drivetrain's target — and pushes the body with friction
+// accelerations from the forward and sideways slip. It reports its speed up the drivetrain as
+// `targetDrive.feedbackRPM`.
+//
+// Frames: the wheel object's rotation is rewritten every frame; in it x is the rolling direction
+// (−flippedSideFactor × x points to the car's front), z the outward axle and y up. Wheel "rpm" is
+// 50 × ground speed / radius (a drivetrain unit, positive rolling forward).
+
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/presentation.h"
+#include "platform/core/ref.h"
+#include "platform/math/curve.h"
+#include "platform/math/mathf.h"
+#include "platform/math/vector.h"
+
+namespace sl {
+class Collider;
+class Rigidbody;
+class Transform;
+}  // namespace sl
+
+namespace game {
+
+class DriveForce;
+class Suspension;
+class VehicleParent;
+
+struct WheelContact {
+  bool grounded = false;
+  sl::Ref<sl::Collider> col;     ///< the ground hit
+  sl::Vector3 point;             ///< world
+  sl::Vector3 normal;            ///< world, unit
+  sl::Vector3 relativeVelocity;  ///< wheel frame, relative to the ground
+  float distance = 0;            ///< ground distance beyond the wheel radius, m
+  float surfaceFriction = 0;
+  int surfaceType = 0;
+};
+
+enum class SlipDependenceMode { dependent = 0, forward = 1, sideways = 2, independent = 3 };
+
+class Wheel : public sl::Component {
+ public:
+  // ---- authored per car
+  float tireRadius = 0, rimRadius = 0, tireWidth = 0, rimWidth = 0;  ///< m
+  float tirePressure = 1;
+  bool popped = false;
+  bool canPop = false;
+  float airLeakTime = -1;                           ///< ≥ 0 while leaking
+  float axleFriction = 0;                           ///< rolling resistance when undriven
+  float forwardFriction = 1, sidewaysFriction = 1;  ///< m/s² at full slip, before surface and load
+  float forwardRimFriction = 0.5f, sidewaysRimFriction = 0.5f;
+  float forwardCurveStretch = 1, sidewaysCurveStretch = 1;  ///< slip scaling
+  sl::Curve forwardFrictionCurve = sl::Curve::Linear(0, 0, 1, 1);
+  sl::Curve sidewaysFrictionCurve = sl::Curve::Linear(0, 0, 1, 1);
+  SlipDependenceMode slipDependence = SlipDependenceMode::sideways;
+  sl::Curve normalFrictionCurve = sl::Curve::Linear(0, 1, 1, 1);  ///< by ground steepness (normal · up)
+  float feedbackRpmBias = 0;
+  sl::Curve rpmBiasCurve = sl::Curve::Linear(0, 0, 1, 1);
+  float rpmBiasCurveLimit = sl::mathf::kInfinity;
+  bool applyForceAtGroundContact = true;
+  bool generateHardCollider = true;  ///< a sphere "Rim Collider" on the "Ignore Wheel Cast" layer
+  sl::Ref<sl::AudioSource> impactSnd;
+  std::vector<sl::AudioClipRef> tireHitClips;
+  sl::AudioClipRef rimHitClip, tireAirClip, tirePopClip;
+  bool connected = true;
+
+  // ---- found at start (when not set) / computed
+  sl::Ref<Suspension> suspensionParent;
+  sl::Ref<VehicleParent> vp;
+  sl::Ref<sl::Rigidbody> rb;
+  sl::Transform* tr = nullptr;
+  sl::Transform* rim = nullptr;   ///< first child
+  sl::Transform* tire = nullptr;  ///< the rim's first child
+  sl::Ref<DriveForce> targetDrive;
+  float actualRadius = 0, circumference = 0;
+  float currentRPM = 0, rawRPM = 0, actualTargetRPM = 0, actualTorque = 0, actualEbrake = 0;
+  float forwardSlip = 0, sidewaysSlip = 0;
+  WheelContact contactPoint;
+  bool grounded = false;
+  float airTime = 0;
+  float travelDist = 0;               ///< 0..1 along the travel, eased when extending in the air
+  sl::Vector3 contactVelocity;        ///< world velocity of the ground under the wheel
+  sl::Vector3 localVel;               ///< world velocity of the body at the force point
+  sl::Vector3 forceApplicationPoint;  ///< world
+  sl::Vector3 upDir;
+
+  /// Drive response shape: clamp(t, 0, 1) with the default curve and limit.
+  float EvaluateTorque(float t) const;
+  /// Starts an air leak.
+  void Deflate();
+
+  void Start() override;
+  void FixedUpdate() override;
+  void Update() override;
+
+  // The physics-step stages, in the order FixedUpdate runs them.
+  void GetWheelContact();
+  void GetRawRPM();
+  void ApplyDrive();
+  void PositionWheel();
+  void GetSlip();
+  void ApplyFriction();
+  void RotateWheel();
+
+ private:
+  void ApplyBurnoutSpin();
+  void UpdateAirLeak();
+  float FlippedSideFactor() const;
+};
+
+}  // namespace game

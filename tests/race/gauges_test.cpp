@@ -1,0 +1,172 @@
+// The launch gauge (needle, sound, smoke, shake, green band) and the progress bars with the
+// position read-out.
+#include <gtest/gtest.h>
+
+#include "race/race_fixture.h"
+
+namespace game {
+namespace {
+
+using testing::RaceFixture;
+using testing::RaceOptions;
+
+struct LaunchFixture : ::testing::Test {
+  RaceFixture f;
+  void SetUp() override {
+    f.Build();                              // band 300..320
+    f.startTimer->countdownSeconds = 1000;  // the gauge stops at the race start
+  }
+  void Hold(int frames) {
+    f.gm->Accelerate_Pressed = true;
+    f.RunFrames(frames);
+  }
+  void Release(int frames) {
+    f.gm->Accelerate_Pressed = false;
+    f.RunFrames(frames);
+  }
+  bool SmokePlaying() const {
+    bool any = false;
+    for (const auto& p : f.launchGauge->smokeParticles) any = any || p->IsPlaying();
+    return any;
+  }
+};
+
+TEST_F(LaunchFixture, HoldingWindsTheNeedleToFullRevsIn150FramesAndReleasingUnwindsIt) {
+  ASSERT_EQ(f.launchGauge->smokeParticles.size(), 2u) << "both systems of the car's TireSmoke";
+  Hold(150);
+  EXPECT_FLOAT_EQ(f.launchGauge->CurrentValue, -75);
+  EXPECT_NEAR(f.launchGauge->Accelerate_Value, 285, 1e-3);
+  EXPECT_NEAR(f.launchGauge->_AS->pitch, 1.75f, 1e-4);
+  EXPECT_TRUE(SmokePlaying());
+  Hold(20);
+  EXPECT_NEAR(f.launchGauge->Accelerate_Value, 285, 1e-3) << "held at full revs";
+  Release(149);
+  EXPECT_NEAR(f.launchGauge->Accelerate_Value, 359.5f, 1e-3);
+  Release(1);
+  EXPECT_FLOAT_EQ(f.launchGauge->Accelerate_Value, 0);
+  EXPECT_FLOAT_EQ(f.launchGauge->_AS->pitch, 0.75f);
+  EXPECT_FALSE(SmokePlaying());
+}
+
+TEST_F(LaunchFixture, AtRestThePitchIsLowAndNoSmokePlays) {
+  f.RunFrames(10);
+  EXPECT_FLOAT_EQ(f.launchGauge->Accelerate_Value, 0);
+  EXPECT_FLOAT_EQ(f.launchGauge->_AS->pitch, 0.75f);
+  EXPECT_FALSE(SmokePlaying());
+  EXPECT_TRUE(f.launchGauge->_AS->PlayCount() > 0) << "the rev sound starts with the gauge";
+}
+
+TEST_F(LaunchFixture, TheBandDecidesNeedleIndicatorAndPerfectLaunch) {
+  struct Case {
+    int frames;  // held from rest; the read-back is 360 − frames / 2
+    float reading;
+    const char* needle;
+    const char* indicator;  // "" = no sprite, indicator hidden
+    bool perfect;
+  };
+  const Case cases[] = {
+      {100, 310, "green", "perfect", true},
+      {70, 325, "blue", "early", false},
+      {140, 290, "red", "late", false},
+      {40, 340, "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reading);
+    f.launchGauge->CurrentValue = 0;
+    f.launchGauge->transform.SetLocalEulerAngles({0, 0, 0});
+    f.launchGauge->needle->sprite.clear();
+    Hold(c.frames);
+    EXPECT_NEAR(f.launchGauge->Accelerate_Value, c.reading, 1e-3);
+    EXPECT_EQ(f.launchGauge->needle->sprite, c.needle);
+    EXPECT_EQ(f.launchGauge->indicator->sprite, c.indicator);
+    EXPECT_EQ(f.launchGauge->indicator->gameObject.ActiveSelf(), std::string(c.indicator) != "");
+    EXPECT_EQ(f.gm->Perfect_Accelerate, c.perfect);
+    EXPECT_EQ(GameManager::Perfect_Prompt, c.perfect);
+  }
+}
+
+TEST_F(LaunchFixture, LeavingTheBandDropsThePerfectLaunchAtOnce) {
+  Hold(100);
+  ASSERT_TRUE(f.gm->Perfect_Accelerate);
+  Hold(40);  // 290: past the band
+  EXPECT_FALSE(f.gm->Perfect_Accelerate);
+  f.gm->Start_Input();
+  EXPECT_FALSE(GameManager::Give_Boost) << "only the band at the moment of release counts";
+}
+
+TEST_F(LaunchFixture, TheCameraShakesWithTheRevs) {
+  const float initial = f.shake->shake;  // as authored
+  Hold(100);                             // 310
+  EXPECT_NEAR(f.shake->shake, initial * 310 / 40, 1e-4);
+  Release(200);
+  EXPECT_NEAR(f.shake->shake, initial * 359.5f / 40, 1e-3) << "at rest the shake keeps its last amount";
+}
+
+TEST_F(LaunchFixture, TheRaceStartHidesAndStopsTheGauge) {
+  f.gm->Start_Input();
+  Hold(10);
+  EXPECT_FLOAT_EQ(f.launchGauge->CurrentValue, 0);
+}
+
+// ---------------------------------------------------------------- progress bars
+
+TEST(ProgressBars, FillWithTheShareOfTheStartingDistanceCovered) {
+  RaceFixture f;
+  f.Build({.level = 2});
+  f.StartRace();
+  sl::GameObject* enemy = f.gm->Enemy_Car.Get();
+  f.distances->Player_TotalDistance = 400;
+  f.distances->Enemy_TotalDistance = 400;
+  f.car->transform.SetPosition({0, 0, 300});  // 100 m from the finish
+  enemy->transform.SetPosition({0, 0, 200});
+  f.RunFrames(1);
+  EXPECT_NEAR(f.ui->Player_Distance->FillAmount(), 0.75f, 1e-5);
+  EXPECT_NEAR(f.ui->Enemy_Distance->FillAmount(), 0.5f, 1e-5);
+  EXPECT_EQ(f.ui->Txt_Position->text, "1");
+  EXPECT_EQ(f.ui->Txt_Suffix->text, "st");
+
+  enemy->transform.SetPosition({0, 0, 300});  // level: shown as 2nd
+  f.RunFrames(1);
+  EXPECT_EQ(f.ui->Txt_Position->text, "2");
+  EXPECT_EQ(f.ui->Txt_Suffix->text, "nd");
+
+  f.car->transform.SetPosition({0, 0, -100});  // behind the start: the bar stays empty
+  f.RunFrames(1);
+  EXPECT_FLOAT_EQ(f.ui->Player_Distance->FillAmount(), 0);
+  EXPECT_EQ(f.ui->Txt_Position->text, "2");
+}
+
+TEST(ProgressBars, FreezeOnceThePlayerHasFinished) {
+  RaceFixture f;
+  f.Build({.level = 2});
+  f.StartRace();
+  f.car->transform.SetPosition({0, 0, 200});
+  f.RunFrames(1);
+  const float fill = f.ui->Player_Distance->FillAmount();
+  GameManager::GameOver = true;
+  f.car->transform.SetPosition({0, 0, 390});
+  f.RunFrames(2);
+  EXPECT_FLOAT_EQ(f.ui->Player_Distance->FillAmount(), fill);
+}
+
+TEST(ProgressBars, WithoutAMeasuredOpponentTheBarKeepsItsFillAndNoPositionShows) {
+  for (bool tutorial : {true, false}) {
+    SCOPED_TRACE(tutorial);
+    RaceFixture f;
+    if (tutorial) {
+      f.Build({.level = 1, .tutorial = true});
+    } else {
+      f.Build({.level = 7, .opponentSlots = 3});
+    }
+    f.ui->Txt_Position->text = "-";
+    f.StartRace();
+    f.car->transform.SetPosition({0, 0, 100});
+    f.RunFrames(1);
+    EXPECT_GT(f.ui->Player_Distance->FillAmount(), 0.2f);
+    EXPECT_FLOAT_EQ(f.ui->Enemy_Distance->FillAmount(), 0);
+    EXPECT_EQ(f.ui->Txt_Position->text, "-");
+  }
+}
+
+}  // namespace
+}  // namespace game
