@@ -1,0 +1,62 @@
+// Sounds made in code: every name gives a usable clip, loops have no seam, the engine tone's
+// shape lets its pitch be heard (and measured) cleanly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio/synth.h"
+
+namespace sl::audio {
+namespace {
+
+constexpr int kRate = 48000;
+
+TEST(Synth, EveryNamedClipIsAudibleFiniteAndAsLongAsAsked) {
+  for (const char* name : {"engine", "screech", "boost", "shift", "crash", "click", "coin", "beep", "go", "Engine"}) {
+    ASSERT_TRUE(IsKnownClip(name)) << name;
+    const auto s = SynthesizeClip(name, 0.75f, kRate);
+    EXPECT_EQ(s.size(), static_cast<std::size_t>(0.75 * kRate)) << name;
+    float peak = 0;
+    for (float v : s) {
+      ASSERT_TRUE(std::isfinite(v)) << name;
+      peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_GT(peak, 0.05f) << name;
+    EXPECT_LE(peak, 1.0f) << name;
+  }
+  EXPECT_FALSE(IsKnownClip("warp drive"));
+  EXPECT_TRUE(SynthesizeClip("warp drive", 1, kRate).empty());
+  EXPECT_EQ(SynthesizeClip("beep", 0, kRate).size(), 1u);
+}
+
+TEST(Synth, SustainedSoundsLoopWithoutAJump) {
+  for (const char* name : {"engine", "screech"}) {
+    for (float length : {1.0f, 0.37f, 2.5f}) {
+      const auto s = SynthesizeClip(name, length, kRate);
+      float biggestStep = 0;
+      for (std::size_t i = 1; i < s.size(); ++i) biggestStep = std::max(biggestStep, std::fabs(s[i] - s[i - 1]));
+      EXPECT_LE(std::fabs(s.front() - s.back()), biggestStep * 1.2f) << name << " " << length;
+    }
+  }
+}
+
+TEST(Synth, EngineToneCrossesZeroTwicePerCycle) {
+  for (float length : {1.0f, 2.0f}) {
+    const auto s = SynthesizeClip("engine", length, kRate);
+    int crossings = 0;
+    for (std::size_t i = 1; i < s.size(); ++i) crossings += (s[i - 1] < 0) != (s[i] < 0);
+    EXPECT_NEAR(crossings, 2 * kEngineFundamentalHz * length, 1) << length;
+  }
+}
+
+TEST(Synth, OneShotsEndInSilenceSoACutNeverClicks) {
+  for (const char* name : {"boost", "shift", "crash", "click", "coin", "beep", "go"})
+    for (float length : {0.05f, 0.4f}) {
+      const auto s = SynthesizeClip(name, length, kRate);
+      EXPECT_LT(std::fabs(s.back()), 1e-3f) << name << " " << length;
+    }
+}
+
+}  // namespace
+}  // namespace sl::audio
