@@ -1,11 +1,47 @@
 #include "race_ui/ui_controller.h"
 
+// Sections: creation · race session hand-overs · race buttons · pause and resume · restart ·
+// leaving for the menu · helpers.
+
+#include <fmt/format.h>
+
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/tween/panel_tween.h"
+#include "platform/ui/selectable.h"
+#include "progression/saved_progress.h"
 #include "race/game_manager.h"
+#include "race/level_table.h"
+#include "race/trigger_system.h"
+#include "race_ui/menu_entry.h"
+#include "race_ui/retry_timer.h"
+#include "services/ads_manager.h"
+#include "services/analytics.h"
 
 namespace game {
+
+namespace {
+
+constexpr const char* kMenuScene = "Menu";
+
+void SetActive(const sl::Ref<sl::GameObject>& object, bool active) {
+  if (sl::GameObject* o = object.Get()) o->SetActive(active);
+}
+
+AdsManager* Ads() { return AdsManager::Instance.Get(); }
+
+// The one-frame deferral of the return-to-garage interstitial. It runs on the ad manager, which
+// outlives the gameplay scene: the menu load at the end of this frame ends the controller and
+// every sequence on it, so a wait started there would never end and the ad would be lost.
+sl::Sequence loading1Ad(sl::Ref<AdsManager> ads) {
+  co_await sl::Wait(0);
+  if (AdsManager* a = ads.Get()) a->ShowInterstitial(UIController::kAdLoading1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- creation
 
 void UIController::Awake() {
   UC = this;
@@ -14,23 +50,115 @@ void UIController::Awake() {
                  (GameManager::_justPlayThisLevel ? "true" : "false"));
 }
 
-// Filled in by the interface controller: the panels, progress, ads and analytics of the race end.
+// ---------------------------------------------------------------- race session hand-overs
+
 void UIController::LevelComplete() {
   ++levelCompleteCalls;
-  sl::debug::Log("UIController.LevelComplete: the win panel is filled in by the interface controller");
+  sl::Store* store = GetEngine().GetStore();
+  if (GameManager::_justPlayThisLevel) {
+    // A level played through the watch-a-video offer unlocks nothing and leaves the loss streak.
+    SetActive(Level_Complete, true);
+  } else {
+    if (store) {
+      SavedProgress progress(*store);
+      const int unlocked = progress.LevelsUnlocked();
+      if (unlocked == GameManager::CurrentLevelNo && unlocked < LevelTable::kLevelCount) {
+        progress.SetLevelsUnlocked(GameManager::CurrentLevelNo + 1);
+        const int reached = progress.LevelsUnlocked();
+        progress.SetPlayerPosition(reached);
+        sl::debug::Log(fmt::format("ye set kardia : {}", reached));
+      }
+    }
+    SetActive(Level_Complete, true);
+    if (store) SavedProgress(*store).SetFailureIndex(0);
+  }
+  StartSequence("LevelCompleteAd", LevelCompleteAd());
+  SendProgression(analytics::ProgressionStep::Completed);
 }
 
-// Filled in by the interface controller: the loss panel, failure count and retry timer.
+sl::Sequence UIController::LevelCompleteAd() {
+  if (AdsManager* ads = Ads()) ads->ShowBigBanner(kAdBigBanner);
+  co_await sl::WaitRealtime(0.5f);
+  if (AdsManager* ads = Ads()) {
+    ads->ShowInterstitial(kAdComplete);
+    ads->ShowBanner(kAdSmallBanner);
+  }
+  SendCustom(analytics::LevelComplete(GetEngine().ActiveSceneName()));
+  sl::debug::Log("Gameplay Ad");
+}
+
 void UIController::LevelFail() {
   ++levelFailCalls;
-  sl::debug::Log("UIController.LevelFail: the loss panel is filled in by the interface controller");
+  TriggerSystem::Timer = false;
+  SetActive(Level_Fail, true);
+  int failures = 1;
+  if (sl::Store* store = GetEngine().GetStore()) {
+    SavedProgress progress(*store);
+    failures = progress.FailureIndex() + 1;
+    progress.SetFailureIndex(failures);
+  }
+  sl::debug::Log(fmt::format("Failure index : {}", failures));
+  if (failures < kLossesBeforePenalty)
+    StartSequence("LevelFailedAd", LevelFailedAd());
+  else
+    StartPenalty();
+  SendProgression(analytics::ProgressionStep::Failed);
 }
 
-// Filled in by the interface controller: showing RestrictPrompt for 2 s.
+void UIController::StartPenalty() {
+  if (sl::Button* restart = _btn_RestartFromFail.Get()) restart->interactable = false;
+  SetActive(_go_Lifetimer, true);
+  LifeTimer::_b_isUserWaitingForLife = true;
+  // The timer sits on the timer panel; any other active one in the scene will do.
+  LifeTimer* timer = _go_Lifetimer ? _go_Lifetimer->GetComponentInChildren<LifeTimer>() : nullptr;
+  if (!timer) timer = GetEngine().FindObjectOfType<LifeTimer>();
+  if (!timer) {
+    // Without a timer nothing would ever give the restart button back.
+    sl::debug::Log("UIController: no retry timer in the scene; the restart is not held back");
+    LetTheUserPlayAgain();
+    return;
+  }
+  timer->SetEnabled(true);
+  timer->ApplyPenaltyOnFailure();
+}
+
+sl::Sequence UIController::LevelFailedAd() {
+  if (AdsManager* ads = Ads()) ads->ShowBigBanner(kAdBigBanner);
+  co_await sl::WaitRealtime(0.5f);
+  // The banner goes first here, after the interstitial on the win panel.
+  if (AdsManager* ads = Ads()) {
+    ads->ShowBanner(kAdSmallBanner);
+    ads->ShowInterstitial(kAdFail);
+  }
+  SendCustom(analytics::LevelFail(GetEngine().ActiveSceneName()));
+  sl::debug::Log("Gameplay Ad");
+}
+
+void UIController::LetTheUserPlayAgain() {
+  SetActive(_go_Lifetimer, false);
+  if (sl::Button* restart = _btn_RestartFromFail.Get()) restart->interactable = true;
+}
+
 void UIController::Restrict_() {
   ++restrictCalls;
-  sl::debug::Log("UIController.Restrict_: the restricted-area prompt is filled in by the interface controller");
+  StopSequence("_Wait");
+  SetActive(RestrictPrompt, true);
+  StartSequence("_Wait", _Wait());
 }
+
+sl::Sequence UIController::_Wait() {
+  co_await sl::Wait(2);
+  SetActive(RestrictPrompt, false);
+}
+
+void UIController::RemoveFoucus(sl::GameObject* obj) {
+  const sl::GameObject* panel = FocusPanel.Get();
+  if (panel && panel->ActiveSelf()) GameManager::RemoveFocus(obj);
+}
+
+// ---------------------------------------------------------------- race buttons
+
+void UIController::Btn_LevelStart() { SetActive(Level_Start, false); }
 
 void UIController::Btn_Start_Input() {
   if (GameManager* gm = GM.Get()) gm->Start_Input();
@@ -52,6 +180,135 @@ void UIController::Btn_Accelerate_Down(sl::GameObject* btn) {
 void UIController::Btn_Accelerate_Up(sl::GameObject* btn) {
   if (GameManager* gm = GM.Get()) gm->Accelerate_Pressed = false;
   if (btn) btn->transform.SetLocalScale({1, 1, 1});
+}
+
+// ---------------------------------------------------------------- pause and resume
+
+void UIController::Pause_Btn() {
+  SetActive(Meter, false);
+  StartSequence("PauseAd", PauseAd());
+  GetEngine().SetAudioVolume(0);
+  SetActive(InGame, false);
+  SetActive(Btn_Pause, false);
+  GetEngine().SetTimeScale(0);
+  SetActive(Level_Pause, true);
+  SendCustom(analytics::PauseClicked(GetEngine().ActiveSceneName()));
+}
+
+sl::Sequence UIController::PauseAd() {
+  if (AdsManager* ads = Ads()) ads->ShowBigBanner(kAdBigBanner);
+  co_await sl::Wait(0);  // a zero wait ends on the next frame even at time scale 0
+  if (AdsManager* ads = Ads()) {
+    ads->ShowInterstitial(kAdPause);
+    ads->ShowBanner(kAdSmallBanner);
+  }
+}
+
+void UIController::Btn_Resume() {
+  if (AdsManager* ads = Ads()) ads->HideBigBanner();
+  StartSequence("Co_Resume", Co_Resume());
+}
+
+sl::Sequence UIController::Co_Resume() {
+  co_await sl::WaitRealtime(0);
+  GetEngine().SetTimeScale(1);
+  GetEngine().SetAudioVolume(1);
+  SetActive(Meter, true);
+  SetActive(InGame, true);
+  SetActive(Btn_Pause, true);
+  SetActive(Level_Pause, false);
+  if (AdsManager* ads = Ads()) {
+    ads->HideBanner();
+    ads->HideBigBanner();
+  }
+}
+
+// ---------------------------------------------------------------- restart
+
+void UIController::Btn_Restart() {
+  if (AdsManager* ads = Ads()) ads->HideBigBanner();
+  TriggerSystem::Timer = false;
+  GameManager::Reset();
+  GetEngine().SetTimeScale(1);
+  // A restart from the pause panel would otherwise carry the pause's silence into every later
+  // scene: the master volume outlives scene loads.
+  GetEngine().SetAudioVolume(1);
+  StartSequence("_WaitRestart", _WaitRestart());
+  SendCustom(analytics::RestartClicked(GetEngine().ActiveSceneName()));
+  if (AdsManager* ads = Ads()) ads->HideBanner();
+  SendProgression(analytics::ProgressionStep::Restart);
+}
+
+sl::Sequence UIController::_WaitRestart() {
+  SetActive(Level_Load, true);
+  co_await sl::Wait(3);
+  GetEngine().LoadScene(GetEngine().ActiveSceneName());
+}
+
+// ---------------------------------------------------------------- leaving for the menu
+
+void UIController::LoadNextLevel() {
+  if (AdsManager* ads = Ads()) ads->HideBigBanner();
+  if (GameManager::CurrentLevelNo == LevelTable::kLevelCount)
+    StartSequence("GameFinishLoading", GameFinishLoading());
+  else
+    StartSequence("Loading", Loading());
+  // No tutorial variant of this one.
+  SendCustom(analytics::LoadNextLevel(GetEngine().ActiveSceneName()));
+  if (AdsManager* ads = Ads()) ads->HideBanner();
+  SendProgression(analytics::ProgressionStep::Next);
+}
+
+void UIController::ToggleFade(bool setUp) {
+  sl::GameObject* panel = FadePanel.Get();
+  auto* tween = panel ? panel->GetComponent<sl::PanelTween>() : nullptr;
+  if (!tween) return;
+  if (setUp) {
+    tween->unscaled = true;
+    tween->duration = 1;
+  }
+  tween->Play();
+}
+
+sl::Sequence UIController::Loading() {
+  ToggleFade(true);
+  co_await sl::WaitRealtime(1);
+  ToggleFade(false);
+  SetActive(Level_Load, true);
+  if (AdsManager* ads = Ads()) ads->StartSequence("loading1Ad", loading1Ad(ads));
+  // The next level is chosen again on the level map: the menu opens on the garage.
+  MainMenuEntry::DirectLS = true;
+  GetEngine().LoadScene(kMenuScene);
+}
+
+sl::Sequence UIController::GameFinishLoading() {
+  ToggleFade(true);
+  co_await sl::WaitRealtime(1);
+  ToggleFade(false);
+  SetActive(Level_Load, true);
+  // After the last level the menu plays its full first-start opening again.
+  MainMenuEntry::isSecondLoad = false;
+  co_await sl::WaitRealtime(3);
+  GetEngine().LoadScene(kMenuScene);
+}
+
+void UIController::GoToMainMenu() {
+  if (AdsManager* ads = Ads()) ads->HideBigBanner();
+  SetActive(Level_Load, true);
+  GetEngine().LoadScene(kMenuScene);
+  if (AdsManager* ads = Ads()) ads->HideBanner();
+  GetEngine().SetTimeScale(1);
+  GetEngine().SetAudioVolume(1);  // as for the restart: leaving the pause panel must not stay silent
+}
+
+// ---------------------------------------------------------------- helpers
+
+void UIController::SendCustom(const std::string& event) const {
+  if (Analytics* a = Analytics::Of(GetEngine())) a->SendCustom(event);
+}
+
+void UIController::SendProgression(analytics::ProgressionStep step) const {
+  if (Analytics* a = Analytics::Of(GetEngine())) a->SendProgression(step, GameManager::Enemy_Index);
 }
 
 }  // namespace game

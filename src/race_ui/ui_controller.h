@@ -2,19 +2,29 @@
 // UIController: the gameplay scene's interface controller (one per scene).
 //
 // It carries the interface elements that the race session drives (shift prompts, gauges, texts,
-// progress bars, panels) and relays the race buttons to the race session. All references are
-// wired by the scene; none is created here. Panels and prompts are objects switched on and off;
-// texts and images are the interface components themselves; the tachometer needle pictures are
-// sprite names.
+// progress bars, panels), relays the race buttons to the race session, and owns what happens at
+// the end of a race and around it: the win and loss panels with the progress they write, the retry
+// penalty after repeated losses, pause and resume, restart, the next-level and menu buttons, the
+// end-of-race and pause advertisements and the analytics events of all of these. All references
+// are wired by the scene; none is created here, and every missing one is skipped. Panels and
+// prompts are objects switched on and off; texts and images are the interface components
+// themselves; the tachometer needle pictures are sprite names.
 //
-// The end-of-race hand-overs (LevelComplete, LevelFail) and the restricted-area prompt (Restrict_)
-// are filled in by the interface controller's own work: for now each only counts its calls and
-// writes a debug line, so the race can be run and checked headless.
+// Progress lives in the persistent store (skipped when the engine has none): "LevelsUnlocked" and
+// "Player_Position" move on after a win of the highest unlocked level; "FailureIndex" counts losses
+// in a row and arms the retry timer (LifeTimer, retry_timer.h) from the second one on.
+//
+// Waits: the end-of-race and menu-leaving sequences wait in real time so they run whatever the time
+// scale; the restart and the restricted-area prompt wait in game time. Ads go to
+// AdsManager::Instance by placement index and analytics to game::Analytics; both are skipped
+// where absent. Main thread only.
 
 #include <string>
 
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "platform/core/sequence.h"
+#include "services/analytics_events.h"
 
 namespace sl {
 class Button;
@@ -63,18 +73,39 @@ class UIController : public sl::Component {
   std::string needle_blue, needle_green, needle_red;
   sl::Ref<sl::Image> Player_Distance, Enemy_Distance;  ///< filled progress bars
 
-  // ---- hand-overs (filled in by the interface controller; see the header comment)
+  // ---- run-time state
+  /// How often the race session handed over a win, a loss or a restricted area; the race tests
+  /// read these to see the hand-over happen.
   int levelCompleteCalls = 0;
   int levelFailCalls = 0;
   int restrictCalls = 0;
-  /// End of the win sequence: the win panel, progress, ads and events.
+
+  // ---- placements of the ad manager's list that this controller asks for
+  static constexpr int kAdLoading1 = 1;
+  static constexpr int kAdPause = 3;
+  static constexpr int kAdComplete = 4;
+  static constexpr int kAdFail = 5;
+  static constexpr int kAdSmallBanner = 8;  ///< SelectionScene: the small banner on the end panels
+  static constexpr int kAdBigBanner = 9;    ///< past the named placements: the big banner
+  /// Losses in a row from which a loss serves the retry wait instead of showing the fail ad.
+  static constexpr int kLossesBeforePenalty = 2;
+
+  // ---- race session hand-overs
+  /// End of the win sequence: progress (unless the level is played without unlocking), the win
+  /// panel, the completion ads and events.
   void LevelComplete();
-  /// End of the loss sequence: the loss panel, failure count, ads or retry timer, events.
+  /// End of the loss sequence: stops the race clock, shows the loss panel, counts the loss, and
+  /// either requests the fail ads (first loss in a row) or starts the retry wait.
   void LevelFail();
-  /// The restricted-area prompt for 2 s.
+  /// The retry wait is over (called by LifeTimer): hides the timer panel, restart works again.
+  void LetTheUserPlayAgain();
+  /// Shows the restricted-area prompt for 2 s of game time; a repeated call restarts the 2 s.
   void Restrict_();
+  /// Tutorial buttons: ends the focus on `obj` while the focus overlay is up.
+  void RemoveFoucus(sl::GameObject* obj);
 
   // ---- race buttons
+  void Btn_LevelStart();
   void Btn_Start_Input();
   void Btn_GearUp();
   void Btn_GearDown();
@@ -82,8 +113,35 @@ class UIController : public sl::Component {
   void Btn_Accelerate_Down(sl::GameObject* btn);
   void Btn_Accelerate_Up(sl::GameObject* btn);
 
+  // ---- pause, restart, leaving
+  /// Time scale 0, sound off, the pause panel; the pause ads follow on the next frame.
+  void Pause_Btn();
+  /// Back to the race on the next frame (time scale 1, sound on).
+  void Btn_Resume();
+  /// Clears the race flags and reloads the scene after 3 s of game time.
+  void Btn_Restart();
+  /// After a win: back to the garage through the menu, or the full menu opening after the last level.
+  void LoadNextLevel();
+  /// Loads the menu scene at once.
+  void GoToMainMenu();
+
   /// Creation: becomes `UC`, sets the time scale to 1 and logs the play-without-unlock flag.
   void Awake() override;
+
+ private:
+  sl::Sequence LevelCompleteAd();
+  sl::Sequence LevelFailedAd();
+  sl::Sequence PauseAd();
+  sl::Sequence Co_Resume();
+  sl::Sequence _WaitRestart();
+  sl::Sequence Loading();
+  sl::Sequence GameFinishLoading();
+  sl::Sequence _Wait();
+  /// Plays the fade panel's open/close toggle; `setUp` first makes it a 1 s play on real time.
+  void ToggleFade(bool setUp);
+  void StartPenalty();
+  void SendCustom(const std::string& event) const;
+  void SendProgression(analytics::ProgressionStep step) const;
 };
 
 }  // namespace game
