@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/paths.h"
+#include "app/race_command.h"
 #include "app/settings.h"
 #include "platform/core/headless.h"
 #include "platform/core/log.h"
@@ -28,6 +30,21 @@ struct Options {
   long frames = 600;
 };
 
+/// A whole number within lo..hi, with a message that says which.
+CLI::Validator WholeNumberIn(int lo, int hi, const std::string& what) {
+  return CLI::Validator(
+      [lo, hi, what](std::string& value) {
+        int n = 0;
+        const char* end = value.data() + value.size();
+        const auto [ptr, ec] = std::from_chars(value.data(), end, n);
+        if (ec != std::errc() || ptr != end || n < lo || n > hi)
+          return "the " + what + " must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                 ", not '" + value + "'";
+        return std::string();
+      },
+      std::to_string(lo) + ".." + std::to_string(hi));
+}
+
 int PlayHeadless(const Options& opt, const Paths& paths) {
   std::vector<std::string> problems;
   Settings settings;
@@ -44,9 +61,14 @@ int PlayHeadless(const Options& opt, const Paths& paths) {
   sl::HeadlessRuntime run;
   sl::Engine& engine = run.GetEngine();
   engine.SetStore(store.get());
-  RegisterScenes(engine, paths.assets);
+  try {
+    RegisterScenes(engine, paths.assets);
+  } catch (const ContentError& e) {
+    std::cerr << "shiftlight: cannot start: " << e.what() << "\n";
+    return 1;
+  }
 
-  std::cout << "Shiftlight " << SL_VERSION << ": the game window is not built yet, so this runs the headless "
+  std::cout << "Shiftlight " << SL_VERSION << ": the game does not open its window yet, so this runs the headless "
             << "runtime for " << opt.frames << " frames (" << static_cast<double>(opt.frames) / 60.0
             << " s of game time).\n"
             << "Data folder: " << paths.data.string() << "\n";
@@ -67,6 +89,32 @@ int RunMain(int argc, const char* const* argv) {
   app.add_option("--data-dir", opt.dataDir,
                  "Keep settings, progress, logs and downloaded content in this folder (env: SHIFTLIGHT_DATA_DIR)");
   app.add_option("--frames", opt.frames, "Headless run length in frames of 1/60 s")->check(CLI::Range(1L, 100000000L));
+
+  RaceCommandOptions race;
+  CLI::App* raceCommand =
+      app.add_subcommand("race",
+                         "Race one level headless with a scripted driver and print the time slip (a win pays its "
+                         "coins into the save, as in the game)");
+  raceCommand->add_option("--level", race.level, "Level 1..30 (0: a race launched with no level number)")
+      ->check(WholeNumberIn(0, 30, "level"))
+      ->capture_default_str();
+  raceCommand->add_option("--car", race.car, "Car 0..9 in garage order")
+      ->check(WholeNumberIn(0, 9, "car"))
+      ->capture_default_str();
+  raceCommand
+      ->add_option("--driver", race.driver,
+                   "perfect (launches in the green, shifts in the band), sloppy (no perfect launch, shifts 0.25 s "
+                   "after the revs pass the band) or idle (touches nothing)")
+      ->check(CLI::IsMember({"perfect", "sloppy", "idle"}))
+      ->capture_default_str();
+  raceCommand->add_flag("--json", race.json, "Print the time slip as one JSON object");
+  raceCommand->add_option("--data-dir", opt.dataDir,
+                          "Keep progress and logs in this folder (as the game's --data-dir)");
+
+  bool balanceJson = false;
+  CLI::App* balanceCommand = app.add_subcommand(
+      "balance", "Race every level with the car the earlier wins buy, perfect and sloppy, and print the outcomes");
+  balanceCommand->add_flag("--json", balanceJson, "Print every race's time slip as a JSON list instead");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -78,6 +126,8 @@ int RunMain(int argc, const char* const* argv) {
     return 2;
   }
   const Paths paths = ResolvePaths(opt.dataDir ? std::optional<std::filesystem::path>(*opt.dataDir) : std::nullopt);
+  if (*raceCommand) return RunRaceCommand(race, paths);
+  if (*balanceCommand) return RunBalanceCommand(paths.assets, balanceJson);
   return PlayHeadless(opt, paths);
 }
 

@@ -1,16 +1,28 @@
 #pragma once
 // The game's scene list: every scene by name and build index, built from assets/.
+//
+//   0 "Startup"    the first scene
+//   1 "Gameplay"   the drag strip that serves every level (gameplay_scene.h)
+//   2 "Menu"       a placeholder until the menus exist: it says so, and Return races again
 
 #include <filesystem>
+#include <memory>
 
 #include "platform/core/engine.h"
+#include "scenes/gameplay_scene.h"
 
 namespace game {
 
-/// Registers every scene of the build on the engine. `assets` is the folder of the JSON data.
+/// Registers every scene of the build on the engine, reading the race content from `assets`
+/// (the folder of the JSON data). Throws ContentError, naming the file, when it is malformed.
 void RegisterScenes(sl::Engine& engine, const std::filesystem::path& assets);
+/// The same with content already loaded (tools that run many races load it once).
+void RegisterScenes(sl::Engine& engine, std::shared_ptr<const GameplayContent> content);
 
 /// Name of the scene the application opens first.
 inline constexpr const char* kFirstScene = "Startup";
+inline constexpr const char* kGameplayScene = "Gameplay";
+inline constexpr int kGameplayBuildIndex = 1;
+inline constexpr const char* kMenuScene = "Menu";
 
 }  // namespace game

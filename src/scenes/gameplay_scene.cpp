@@ -1,0 +1,813 @@
+#include "scenes/gameplay_scene.h"
+
+// Sections: content · small scene helpers · the world · the cars · the interface · the scene.
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "camera_input/camera_control.h"
+#include "camera_input/race_cameras.h"
+#include "effects/motion.h"
+#include "effects/timed_objects.h"
+#include "platform/core/game_object.h"
+#include "platform/core/presentation.h"
+#include "platform/math/color.h"
+#include "platform/math/quaternion.h"
+#include "platform/physics/physics.h"
+#include "platform/tween/panel_tween.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/ui.h"
+#include "progression/saved_progress.h"
+#include "race/car_inputs_custom.h"
+#include "race/game_manager.h"
+#include "race/gauges.h"
+#include "race/opponent/ai_controller.h"
+#include "race/opponent/fly_jet.h"
+#include "race/opponent/follow_ai.h"
+#include "race/opponent/jet_detector.h"
+#include "race/opponent/vehicle_waypoint.h"
+#include "race/start_request.h"
+#include "race/trigger_system.h"
+#include "race/vehicle_menu.h"
+#include "race_ui/results_screen.h"
+#include "race_ui/retry_timer.h"
+#include "race_ui/ui_controller.h"
+#include "vehicle/gas_motor.h"
+#include "vehicle/gearbox_transmission.h"
+#include "vehicle/global_control.h"
+#include "vehicle/steering_control.h"
+#include "vehicle/suspension.h"
+#include "vehicle/vehicle_assist.h"
+#include "vehicle/vehicle_parent.h"
+
+namespace game {
+
+using sl::Color;
+using sl::GameObject;
+using sl::Quaternion;
+using sl::Vector2;
+using sl::Vector3;
+
+// ---------------------------------------------------------------- content
+
+const CarSpec& GameplayContent::OpponentCar(int slot) const {
+  return cars.at(static_cast<std::size_t>(Opponents().at(static_cast<std::size_t>(slot)).car));
+}
+
+GameplayContent GameplayContent::Load(const std::filesystem::path& assets) {
+  GameplayContent c;
+  const std::filesystem::path carFile = assets / "cars.json";
+  const std::filesystem::path levelFile = assets / "levels.json";
+  try {
+    c.cars = LoadCars(carFile);
+  } catch (const CarDataError& e) {
+    throw ContentError(e.what());
+  }
+  if (static_cast<int>(c.cars.size()) != kCarCount)
+    throw ContentError(carFile.string() + ": the garage needs " + std::to_string(kCarCount) + " cars, found " +
+                       std::to_string(c.cars.size()));
+  try {
+    c.levels = std::make_shared<const LevelTable>(LevelTable::Load(levelFile));
+  } catch (const LevelDataError& e) {
+    throw ContentError(e.what());
+  }
+  return c;
+}
+
+// ---------------------------------------------------------------- small scene helpers
+
+namespace {
+
+GameObject* Child(sl::Engine& e, const std::string& name, GameObject* parent, Vector3 localPosition = {}) {
+  GameObject* o = e.CreateObject(name, parent);
+  o->transform.SetLocalPosition(localPosition);
+  return o;
+}
+
+/// A visible box of `size` (the built-in box mesh is 1 m a side) centred at `at`, without a collider.
+GameObject* Block(sl::Engine& e, const std::string& name, GameObject* parent, Vector3 at, Vector3 size, Color color) {
+  GameObject* o = Child(e, name, parent, at);
+  o->transform.SetLocalScale(size);
+  o->AddComponent<sl::MeshRenderer>()->color = color;
+  return o;
+}
+
+/// A solid box: a collider of `size` with its look on a child, so the collider keeps scale 1.
+GameObject* Solid(sl::Engine& e, const std::string& name, GameObject* parent, Vector3 at, Vector3 size, Color color) {
+  GameObject* o = Child(e, name, parent, at);
+  o->AddComponent<sl::BoxCollider>()->size = size;
+  Block(e, "Look", o, {}, size, color);
+  return o;
+}
+
+namespace palette {
+constexpr Color kAsphalt{0.16f, 0.16f, 0.18f};
+constexpr Color kGrass{0.22f, 0.42f, 0.2f};
+constexpr Color kPaint{0.92f, 0.92f, 0.9f};
+constexpr Color kWall{0.55f, 0.55f, 0.6f};
+constexpr Color kBarrier{0.85f, 0.25f, 0.15f};
+constexpr Color kPanel{0.06f, 0.07f, 0.1f, 0.78f};
+constexpr Color kDim{0, 0, 0, 0.65f};
+constexpr Color kButton{0.16f, 0.2f, 0.28f, 0.92f};
+constexpr Color kGas{0.15f, 0.62f, 0.3f, 0.95f};
+constexpr Color kGreen{0.3f, 0.9f, 0.4f};
+constexpr Color kBlue{0.45f, 0.75f, 1.0f};
+constexpr Color kRed{1.0f, 0.35f, 0.3f};
+constexpr Color kOrange{1.0f, 0.65f, 0.2f};
+constexpr Color kGold{1.0f, 0.85f, 0.3f};
+constexpr Color kText{0.96f, 0.96f, 0.96f};
+constexpr Color kDial{0.1f, 0.11f, 0.14f, 0.9f};
+}  // namespace palette
+
+// ---------------------------------------------------------------- the world
+
+struct Route {
+  GameObject* group = nullptr;
+  GameObject* first = nullptr;
+};
+
+/// A chain of waypoints down a lane, at road level, from just past the start into the run-off.
+Route BuildRoute(sl::Engine& e, const std::string& name, float laneX) {
+  Route r;
+  r.group = e.CreateObject(name);
+  VehicleWaypoint* previous = nullptr;
+  for (float z = 40; z <= strip::kBarrierZ - 30; z += 50) {
+    GameObject* o = Child(e, "Waypoint " + std::to_string(static_cast<int>(z)), r.group, {laneX, 0.05f, z});
+    auto* w = o->AddComponent<VehicleWaypoint>();
+    w->radius = 5;
+    w->speed = 1;
+    if (previous) {
+      previous->nextPoint = w;
+    } else {
+      r.first = o;
+    }
+    previous = w;
+  }
+  return r;
+}
+
+void BuildTrack(sl::Engine& e) {
+  constexpr float kBack = -60;  // the road starts behind the staging area
+  constexpr float kHalfWidth = 7;
+  const float length = strip::kBarrierZ + 15 - kBack;
+  const float middle = kBack + length * 0.5f;
+
+  GameObject* road = e.CreateObject("Road");
+  road->tag = "Road";
+  road->transform.SetPosition({0, -0.5f, middle});
+  road->AddComponent<sl::BoxCollider>()->size = {kHalfWidth * 2, 1, length};
+  Block(e, "Surface", road, {}, {kHalfWidth * 2, 1, length}, palette::kAsphalt);
+
+  GameObject* scenery = e.CreateObject("Scenery");
+  Block(e, "Grass", scenery, {0, -0.52f, middle}, {240, 1, length + 200}, palette::kGrass);
+  Block(e, "Centre Line", scenery, {0, 0.004f, middle}, {0.15f, 0.01f, length}, palette::kPaint);
+  for (float x : {-kHalfWidth + 0.3f, kHalfWidth - 0.3f})
+    Block(e, "Edge Line", scenery, {x, 0.004f, middle}, {0.15f, 0.01f, length}, palette::kPaint);
+  Block(e, "Start Line", scenery, {0, 0.005f, strip::kStartZ - 0.15f}, {kHalfWidth * 2, 0.01f, 0.3f}, palette::kPaint);
+  for (int i = 0; i < 14; ++i)  // a chequered finish line
+    Block(e, "Finish Square", scenery,
+          {-kHalfWidth + 0.5f + static_cast<float>(i), 0.005f, strip::kFinishZ + 0.25f + (i % 2 == 0 ? 0.0f : 0.5f)},
+          {1, 0.01f, 0.5f}, i % 2 == 0 ? palette::kPaint : Color::Black());
+  for (float x : {-kHalfWidth - 1.2f, kHalfWidth + 1.2f})
+    Block(e, "Finish Gantry Post", scenery, {x, 3, strip::kFinishZ}, {0.4f, 6, 0.4f}, palette::kWall);
+  Block(e, "Finish Gantry", scenery, {0, 6.2f, strip::kFinishZ}, {kHalfWidth * 2 + 3, 0.8f, 0.4f}, palette::kBarrier);
+
+  for (float x : {-kHalfWidth - 0.5f, kHalfWidth + 0.5f})
+    Solid(e, "Side Wall", nullptr, {x, 0.5f, middle}, {1, 1, length}, palette::kWall);
+  GameObject* barrier =
+      Solid(e, "Barrier", nullptr, {0, 1.5f, strip::kBarrierZ + 0.5f}, {kHalfWidth * 2, 3, 1}, palette::kBarrier);
+  barrier->AddComponent<RestrictTrigger>();
+
+  e.CreateObject("Global Control")->AddComponent<GlobalControl>();
+}
+
+struct CameraRig {
+  GameObject* chase = nullptr;
+  GameObject* mainCamera = nullptr;
+  CameraControl* cameraControl = nullptr;
+};
+
+/// Chase rig → drift → main camera behind the player's car (the rig follows the car from the race
+/// start on); the cut-scene cameras wait, switched off, where their scenes play.
+CameraRig BuildCameras(sl::Engine& e) {
+  CameraRig rig;
+  rig.chase = e.CreateObject("Chase Camera Rig");
+  rig.chase->transform.SetPositionAndRotation({strip::kPlayerLaneX + 1.2f, 3.4f, strip::kStagingZ - 11},
+                                              Quaternion::Euler(9, 0, 0));
+  auto* chase = rig.chase->AddComponent<CameraControl>();
+  chase->SetEnabled(false);  // the race start enables it
+  chase->height = 2.6f;
+  chase->distance = 8;
+  rig.cameraControl = chase;
+  GameObject* drift = Child(e, "Camera Drift", rig.chase);
+  drift->AddComponent<RandomLerp>();
+  rig.mainCamera = Child(e, "Main Camera", drift);
+  rig.mainCamera->tag = "MainCamera";
+  // Looking down a little puts the car above the gauges.
+  rig.mainCamera->transform.SetLocalRotation(Quaternion::Euler(11, 0, 0));
+  auto* camera = rig.mainCamera->AddComponent<sl::Camera>();
+  camera->fieldOfView = 60;  // the boost widens it from 60
+  camera->farClipPlane = 1500;
+  rig.mainCamera->AddComponent<sl::ScreenEffects>();
+  auto* shake = rig.mainCamera->AddComponent<VUV_CameraShake>();
+  shake->cam = camera;
+  shake->shake = 0.004f;  // the launch gauge scales it with the revs
+  rig.mainCamera->AddComponent<BoostCamera>();
+  chase->cam = camera;
+
+  GameObject* start = e.CreateObject("Start Cut Scene Rig");
+  start->transform.SetPositionAndRotation({strip::kPlayerLaneX - 4, 1.2f, strip::kStagingZ + 6},
+                                          Quaternion::Euler(5, 150, 0));
+  start->AddComponent<sl::Camera>()->SetEnabled(false);
+  GameObject* win = e.CreateObject("Win Cut Scene Camera");
+  win->transform.SetPositionAndRotation({8, 3, strip::kFinishZ + 40}, Quaternion::Euler(8, 200, 0));
+  win->AddComponent<sl::Camera>()->SetEnabled(false);
+  return rig;
+}
+
+// ---------------------------------------------------------------- the cars
+
+GameObject* TireMark(sl::Engine& e) {
+  GameObject* mark = e.CreateObject("TireMark");
+  Block(e, "Rubber", mark, {0, -0.39f, -1.3f}, {1.6f, 0.005f, 1.2f}, Color(0.05f, 0.05f, 0.05f, 0.8f));
+  return mark;
+}
+
+/// The player's car: the car data's car with the race controls, and a lane keeper that steers by
+/// the shared route. The route driver would back up and jump the car along the route whenever
+/// the player leaves it standing, so it is told never to.
+sl::Factory PlayerCar(const CarSpec& spec) {
+  return [spec](sl::Engine& e) {
+    GameObject* car = BuildCar(e, spec, "Player");
+    auto* inputs = car->AddComponent<Car_Inputs_Custom>();
+    inputs->Early_Shift_Value = spec.Early_Shift_Value;
+    inputs->Late_Shift_Value = spec.Late_Shift_Value;
+    inputs->tireMarks = TireMark;
+    auto* driver = car->AddComponent<CustomFollowAI>();
+    driver->route = &GameManager::_target;
+    driver->stopTimeReverse = 1e9f;
+    driver->resetReverseCount = -1;
+    GameObject* smoke = Child(e, "TireSmoke", car, {0, 0.2f, spec.rear.z});
+    for (float x : {-spec.rear.halfTrack, spec.rear.halfTrack}) {
+      auto* puff = Child(e, "Smoke", smoke, {x, 0, 0})->AddComponent<sl::ParticleSystem>();
+      puff->emissionRate = 40;
+      // The launch gauge plays the smoke while the engine revs and stops with the gauge at the
+      // start; short bursts make it die away on its own then.
+      puff->loop = false;
+      puff->duration = 0.8f;
+    }
+    return car;
+  };
+}
+
+/// One opponent slot: a car from the car data tagged "AI", shifting by itself, with its driver
+/// and recorder; a jet also carries its (switched off) flight. Authored switched off: the race
+/// session switches on the one its level needs.
+GameObject* BuildOpponent(sl::Engine& e, const CarSpec& spec, const OpponentSlotInfo& slot, GameObject* route,
+                          GameManager& gm) {
+  GameObject* car = BuildCar(e, spec, "AI");
+  car->name = (slot.jet ? "Jet " : "Opponent ") + std::to_string(slot.slot);
+  car->transform.SetPosition({strip::kRivalLaneX, 0.02f, strip::kStagingZ});
+  auto* gearbox = car->GetComponentInChildren<GearboxTransmission>(true);
+  gearbox->automatic = true;
+  auto* root = car->GetComponent<VehicleParent>();
+  root->brakeIsReverse = true;
+  auto* assist = car->GetComponent<VehicleAssist>();
+  assist->rollSpeedThreshold = 2;
+  assist->autoRollOver = true;
+  assist->steerRollOver = true;
+  assist->rollCheckDistance = 2;
+
+  auto* driver = car->AddComponent<FollowAI>();
+  driver->target = route;
+  driver->speed = slot.speed;
+  driver->stopTimeReverse = 2;  // a launch is slow for a moment, not stuck
+  driver->reverseAttemptTime = 1;
+  driver->resetReverseCount = 1;
+  driver->rollResetTime = 3;
+  auto* recorder = car->AddComponent<AI_Controller>();
+  recorder->VP = root;
+  recorder->aiValues = &gm.opponentValues;
+
+  if (slot.jet) {
+    auto* fly = car->AddComponent<FlyJet>();
+    fly->SetEnabled(false);  // the take-off zone switches it on
+    fly->FlyUpliftSpeed = 2;
+    fly->_rb = car->GetComponent<sl::Rigidbody>();
+    fly->_vehicleParent = root;
+    fly->_vehicleAssist = assist;
+    fly->_followAI = driver;
+    fly->_aicontroller = recorder;
+    fly->_gasmotor = car->GetComponentInChildren<GasMotor>(true);
+    fly->_steeringControl = car->GetComponentInChildren<SteeringControl>(true);
+    fly->_gearboxtransmisstion = gearbox;
+    const std::vector<Suspension*> corners = car->GetComponentsInChildren<Suspension>(true);
+    sl::Ref<Suspension>* slots[] = {&fly->_suspension_1, &fly->_suspension_2, &fly->_suspension_3, &fly->_suspension_4};
+    for (std::size_t i = 0; i < corners.size() && i < 4; ++i) {
+      *slots[i] = corners[i];
+      fly->_objectsToBeOff.emplace_back(&corners[i]->gameObject);
+    }
+    const float halfLength = spec.bodySize.z * 0.5f;
+    Block(e, "Wings", car, {0, spec.bodyClearance + 0.5f, -0.3f}, {6.5f, 0.08f, 1.4f}, palette::kWall);
+    Block(e, "Tail Fin", car, {0, spec.bodyClearance + 1.3f, -halfLength + 0.4f}, {0.08f, 1.2f, 0.9f}, palette::kWall);
+    for (float x : {-0.45f, 0.45f}) {
+      GameObject* flame = Child(e, "Afterburner", car, {x, spec.bodyClearance + 0.4f, -halfLength - 0.2f});
+      auto* ps = flame->AddComponent<sl::ParticleSystem>();
+      ps->playOnAwake = true;
+      ps->emissionRate = 120;
+      flame->SetActive(false);
+      fly->_objectsToBeOn.emplace_back(flame);
+    }
+  }
+  car->SetActive(false);
+  return car;
+}
+
+// ---------------------------------------------------------------- the interface
+
+/// Interface elements on the 1024 × 576 canvas. Positions are offsets of the element's centre
+/// from its anchor point in the parent (x right, y up).
+class Layout {
+ public:
+  explicit Layout(sl::Engine& engine) : e_(engine) {}
+
+  GameObject* Element(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position, Vector2 size,
+                      bool active = true) {
+    GameObject* o = e_.CreateObject(name, parent);
+    auto* r = o->AddComponent<sl::UIRect>();
+    r->anchorMin = r->anchorMax = anchor;
+    r->sizeDelta = size;
+    r->SetAnchoredPosition(position);
+    o->SetActive(active);
+    return o;
+  }
+  GameObject* Full(const std::string& name, GameObject* parent, bool active = true) {
+    GameObject* o = e_.CreateObject(name, parent);
+    o->AddComponent<sl::UIRect>()->StretchToParent();
+    o->SetActive(active);
+    return o;
+  }
+  static sl::Image* Picture(GameObject* o, const std::string& sprite, Color color) {
+    auto* img = o->AddComponent<sl::Image>();
+    img->sprite = sprite;
+    img->color = color;
+    return img;
+  }
+  static sl::Text* Words(GameObject* o, const std::string& text, float size, Color color = palette::kText) {
+    auto* t = o->AddComponent<sl::Text>();
+    t->text = text;
+    t->fontSize = size;
+    t->color = color;
+    return t;
+  }
+  sl::Text* Label(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position, Vector2 size,
+                  const std::string& text, float fontSize, Color color = palette::kText, bool active = true) {
+    return Words(Element(name, parent, anchor, position, size, active), text, fontSize, color);
+  }
+  /// A button with its label; the caller binds its events.
+  sl::Button* Button(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position, Vector2 size,
+                     const std::string& label, Color color = palette::kButton) {
+    GameObject* o = Element(name, parent, anchor, position, size);
+    Picture(o, "button", color);
+    auto* b = o->AddComponent<sl::Button>();
+    Label("Label", o, kCentre, {0, 0}, size, label, size.y > 70 ? 26.0f : 19.0f);
+    return b;
+  }
+  /// A gauge needle turning about its foot at the dial's centre.
+  GameObject* Needle(const std::string& name, GameObject* dial, float length, const std::string& sprite, Color color) {
+    GameObject* o = Element(name, dial, kCentre, {0, 0}, {10, length});
+    auto* r = o->GetComponent<sl::UIRect>();
+    r->pivot = {0.5f, 0.06f};
+    r->SetAnchoredPosition({0, 0});
+    Picture(o, sprite, color);
+    return o;
+  }
+
+  static constexpr Vector2 kCentre{0.5f, 0.5f};
+  static constexpr Vector2 kTop{0.5f, 1};
+  static constexpr Vector2 kBottom{0.5f, 0};
+  static constexpr Vector2 kTopLeft{0, 1};
+  static constexpr Vector2 kTopRight{1, 1};
+  static constexpr Vector2 kBottomLeft{0, 0};
+  static constexpr Vector2 kBottomRight{1, 0};
+
+ private:
+  sl::Engine& e_;
+};
+
+/// Switches `o` off `seconds` after each time it is shown: flashes and banners that the race only
+/// ever switches on.
+AutoObject* Flash(GameObject* o, float seconds) {
+  auto* off = o->AddComponent<AutoObject>();
+  off->Time = seconds;
+  off->Deactivate_This = true;
+  return off;
+}
+
+/// The results read-out on the win panel: a line for each racer, and the level's best time.
+GameEndValues* ResultLines(Layout& l, GameObject* panel, float top, const std::string& rival) {
+  auto* values = panel->AddComponent<GameEndValues>();
+  racerInfo* lines[] = {&values->playerInfo, &values->opponentInfo};
+  const char* names[] = {"Player", "Rival"};
+  for (int i = 0; i < 2; ++i) {
+    const float y = top - 44.0f * static_cast<float>(i);
+    const std::string w = names[i];
+    lines[i]->player_Name =
+        l.Label(w + " Name", panel, Layout::kCentre, {-200, y}, {220, 36}, i == 0 ? "You" : rival, 22);
+    lines[i]->race_Time = l.Label(w + " Time", panel, Layout::kCentre, {20, y}, {170, 36}, "", 22);
+    lines[i]->top_Speed = l.Label(w + " Top Speed", panel, Layout::kCentre, {200, y}, {180, 36}, "", 22);
+  }
+  l.Label("Best Label", panel, Layout::kCentre, {-200, top - 92}, {220, 30}, "BEST", 18, palette::kGold);
+  values->best_Record =
+      l.Label("best_Record", panel, Layout::kCentre, {20, top - 92}, {170, 30}, "", 18, palette::kGold);
+  return values;
+}
+
+struct Interface {
+  UIController* ui = nullptr;
+  sl::Text* speed = nullptr;
+  sl::Text* gear = nullptr;
+  sl::Slider* boost = nullptr;
+  sl::Text* countdown = nullptr;
+  sl::Text* coins = nullptr;
+  GameObject* shiftBlinker = nullptr;
+  GameObject* finalFlag = nullptr;
+  GameObject* finishBanner = nullptr;
+};
+
+Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& content) {
+  Layout l(e);
+  Interface out;
+  GameObject* canvas = e.CreateObject("Canvas");
+  canvas->AddComponent<sl::Canvas>();
+  UIController& ui = *canvas->AddComponent<UIController>();
+  out.ui = &ui;
+  ui.GM = &gm;
+
+  // ---- the head-up display
+  GameObject* hud = l.Full("InGame", canvas);
+  ui.InGame = hud;
+  ui.Txt_TimerText = l.Label("Txt_TimerText", hud, Layout::kTop, {0, -36}, {240, 52}, "00 : 00", 40);
+  GameObject* position = l.Element("Position", hud, Layout::kTopLeft, {74, -46}, {120, 72});
+  ui.Txt_Position = l.Label("Txt_Position", position, Layout::kCentre, {-18, 0}, {56, 64}, "1", 52);
+  ui.Txt_Suffix = l.Label("Txt_Suffix", position, Layout::kCentre, {28, 12}, {44, 30}, "st", 22);
+
+  GameObject* progress = l.Element("Progress", hud, Layout::kTop, {0, -108}, {450, 44});
+  Layout::Picture(progress, "panel", palette::kPanel);
+  const auto bar = [&](const std::string& name, const std::string& label, float y, Color color) {
+    l.Label(name + " Label", progress, Layout::kCentre, {-194, y}, {50, 18}, label, 13);
+    Layout::Picture(l.Element(name + " Track", progress, Layout::kCentre, {24, y}, {370, 12}), "pill",
+                    Color(1, 1, 1, 0.15f));
+    sl::Image* fill = Layout::Picture(l.Element(name, progress, Layout::kCentre, {24, y}, {370, 12}), "pill", color);
+    fill->fillMethod = sl::Image::FillMethod::Horizontal;
+    fill->SetFillAmount(0);
+    return fill;
+  };
+  ui.Player_Distance = bar("Player_Distance", "YOU", 9, palette::kGreen);
+  ui.Enemy_Distance = bar("Enemy_Distance", "RIVAL", -9, palette::kRed);
+
+  sl::Button* pause = l.Button("Btn_Pause", hud, Layout::kTopRight, {-44, -44}, {56, 56}, "II");
+  pause->onClick.AddListener([&ui] { ui.Pause_Btn(); });
+  ui.Btn_Pause = &pause->gameObject;
+  GameObject* camButton = &l.Button("camChange_btn", hud, Layout::kTopRight, {-112, -44}, {56, 56}, "CAM")->gameObject;
+  camButton->SetActive(false);
+  ui.camChange_btn = camButton;
+
+  sl::Button* gas =
+      l.Button(kAcceleratorButton, hud, Layout::kBottomRight, {-122, 122}, {170, 170}, "GAS", palette::kGas);
+  gas->gameObject.GetComponent<sl::Image>()->sprite = "circle";
+  GameObject* gasObject = &gas->gameObject;
+  gas->onPointerDown.AddListener([&ui, gasObject] { ui.Btn_Accelerate_Down(gasObject); });
+  gas->onPointerUp.AddListener([&ui, gasObject] { ui.Btn_Accelerate_Up(gasObject); });
+
+  out.shiftBlinker = l.Element("Shift Blinker", hud, Layout::kBottomLeft, {122, 200}, {200, 170}, false);
+  Layout::Picture(out.shiftBlinker, "glow", Color(1, 0.9f, 0.3f, 0.55f));
+  GameObject* gears = l.Element("gear_btn", hud, Layout::kBottomLeft, {122, 150}, {190, 250}, false);
+  ui.gear_btn = gears;
+  sl::Button* up = l.Button(kGearUpButton, gears, Layout::kCentre, {0, 50}, {160, 130}, "");
+  Layout::Picture(l.Element("Arrow", &up->gameObject, Layout::kCentre, {0, 14}, {56, 56}), "arrow_up", palette::kText)
+      ->raycastTarget = false;
+  l.Label("Shift Label", &up->gameObject, Layout::kCentre, {0, -40}, {150, 28}, "SHIFT UP", 20);
+  up->onClick.AddListener([&ui] { ui.Btn_GearUp(); });
+  sl::Button* down = l.Button(kGearDownButton, gears, Layout::kCentre, {0, -82}, {130, 60}, "DOWN");
+  down->onClick.AddListener([&ui] { ui.Btn_GearDown(); });
+  ui.gearUpText = &l.Label("gearUpText", gears, Layout::kCentre, {0, 130}, {220, 28}, "SHIFT IN THE GREEN", 17,
+                           palette::kGold, false)
+                       ->gameObject;
+
+  // From the top down: the clock, the progress bars, the shift prompts, the level's banner (before
+  // the start) or the judgement flashes (during the race), the countdown, the gauges.
+  const auto prompt = [&](const std::string& name, const std::string& text, float y, float size, Color color) {
+    return &l.Label(name, hud, Layout::kCentre, {0, y}, {520, 54}, text, size, color, false)->gameObject;
+  };
+  ui.Shift_Early_Prompt = prompt("Shift_Early_Prompt", "GET SET TO SHIFT", 122, 30, palette::kBlue);
+  ui.Shift_Perfect_Prompt = prompt("Shift_Perfect_Prompt", "SHIFT NOW!", 122, 42, palette::kGreen);
+  ui.Shift_Late_Prompt = prompt("Shift_Late_Prompt", "SHIFT UP! OVER-REVVING", 122, 30, palette::kRed);
+  ui.Gear_Prompt = prompt("Gear_Prompt", "Tap SHIFT UP while the needle is green", 80, 24, palette::kGold);
+  const auto flash = [&](const std::string& name, const std::string& text, float y, Color color, float seconds) {
+    GameObject* o = prompt(name, text, y, 46, color);
+    Flash(o, seconds);
+    return o;
+  };
+  ui.Early_Obj = flash("Early_Obj", "EARLY SHIFT", 42, palette::kOrange, 1);
+  ui.Perfect_Obj = flash("Perfect_Obj", "PERFECT SHIFT!", 42, palette::kGreen, 1);
+  ui.Late_Obj = flash("Late_Obj", "LATE SHIFT", 42, palette::kRed, 1);
+  ui.Get_Ready = flash("Get_Ready", "GET READY", -48, palette::kBlue, 0.8f);
+
+  // The launch hint takes the gear buttons' corner until they come up at the start.
+  GameObject* startBar = l.Element("Start_Bar", hud, Layout::kBottomLeft, {200, 80}, {370, 64});
+  Layout::Picture(startBar, "panel", palette::kPanel);
+  l.Label("Hint", startBar, Layout::kCentre, {0, 12}, {360, 24}, "Hold GAS to rev the engine.", 16);
+  l.Label("Hint 2", startBar, Layout::kCentre, {0, -12}, {360, 24}, "Needle in the green at GO: perfect launch", 16,
+          palette::kGreen);
+  ui.Start_Bar = startBar;
+  out.countdown = l.Label("Countdown", hud, Layout::kCentre, {0, -48}, {240, 100}, "", 96, palette::kGold);
+
+  // ---- the gauges: the launch gauge before the start, the tachometer in its place after it
+  GameObject* meter = l.Full("Meter", canvas);
+  ui.Meter = meter;
+  const Vector2 dialAt{0, 106};
+  GameObject* launch = l.Element("Acceleromter_Meter", meter, Layout::kBottom, dialAt, {180, 180});
+  Layout::Picture(launch, "gauge_dial", palette::kDial);
+  ui.Acceleromter_Meter = launch;
+  // The green band (read-back 300..320 degrees) drawn as a wedge at its middle.
+  GameObject* band = l.Needle("Launch Band", launch, 82, "needle", Color(0.3f, 0.9f, 0.4f, 0.45f));
+  band->GetComponent<sl::UIRect>()->sizeDelta = {24, 82};
+  band->transform.SetLocalEulerAngles({0, 0, -50});
+  GameObject* launchNeedle = l.Needle("Acceleromter_Needle", launch, 78, "needle_blue", palette::kText);
+  ui.Acceleromter_Needle = launchNeedle;
+  Layout::Picture(l.Element("Hub", launch, Layout::kCentre, {0, 0}, {22, 22}), "circle", palette::kText);
+  sl::Image* indicator =
+      Layout::Picture(l.Element("indicator", launch, Layout::kCentre, {0, -46}, {100, 20}, false), "", palette::kText);
+  l.Label("Launch Label", launch, Layout::kCentre, {0, -68}, {120, 18}, "LAUNCH", 13);
+
+  auto* gauge = launchNeedle->AddComponent<Needle_Rotate>();
+  gauge->Speed = 1;
+  gauge->Accelerate_Lower_Limit = 300;  // wound 40..60 of its 75 degrees
+  gauge->Accelerate_Higher_Limit = 320;
+  auto* rev = launchNeedle->AddComponent<sl::AudioSource>();
+  rev->clip = sl::MakeClip("rev_loop", 1.5f);
+  rev->loop = true;
+  gauge->_AS = rev;
+  gauge->needle = launchNeedle->GetComponent<sl::Image>();
+  gauge->needleRed = "needle_red";
+  gauge->needleBlue = "needle_blue";
+  gauge->needleGreen = "needle_green";
+  gauge->indicator = indicator;
+  gauge->early_indicator = "indicator_early";
+  gauge->perfect_indicator = "indicator_perfect";
+  gauge->late_indicator = "indicator_late";
+
+  GameObject* rpm = l.Element("Rpm_Meter", meter, Layout::kBottom, dialAt, {190, 190}, false);
+  Layout::Picture(rpm, "gauge_dial", palette::kDial);
+  ui.Rpm_Meter = rpm;
+  ui.PerfectPatch = l.Needle("PerfectPatch", rpm, 86, "needle", Color(0.3f, 0.9f, 0.4f, 0.5f));
+  ui.PerfectPatch->GetComponent<sl::UIRect>()->sizeDelta = {16, 86};
+  GameObject* rpmNeedle = l.Needle("Rpm_Needle", rpm, 82, "needle_blue", palette::kText);
+  ui.Rpm_Needle = rpmNeedle;
+  ui.needle = rpmNeedle->GetComponent<sl::Image>();
+  ui.needle_blue = "needle_blue";
+  ui.needle_green = "needle_green";
+  ui.needle_red = "needle_red";
+  Layout::Picture(l.Element("Hub", rpm, Layout::kCentre, {0, 0}, {22, 22}), "circle", palette::kText);
+  out.speed = l.Label("Speed", rpm, Layout::kCentre, {0, -40}, {110, 32}, "0", 28);
+  l.Label("Speed Unit", rpm, Layout::kCentre, {0, -62}, {80, 16}, "KM/H", 12);
+  out.gear = l.Label("Gear", rpm, Layout::kCentre, {62, -62}, {40, 36}, "N", 26, palette::kGold);
+
+  GameObject* boostBar = l.Element("Boost", meter, Layout::kBottom, {0, 8}, {180, 8});
+  Layout::Picture(boostBar, "pill", palette::kOrange);
+  out.boost = boostBar->AddComponent<sl::Slider>();
+  out.boost->interactable = false;  // a read-out
+  out.boost->SetValueWithoutNotify(1);
+
+  // ---- panels
+  GameObject* start = l.Element("Level_Start", canvas, Layout::kTop, {0, -251}, {700, 92});
+  Layout::Picture(start, "panel", palette::kPanel);
+  start->AddComponent<sl::Button>()->onClick.AddListener([&ui] { ui.Btn_LevelStart(); });  // a tap dismisses it
+  ui.Level_Start = start;
+  ui.Txt_Chapter = l.Label("Txt_Chapter", start, Layout::kCentre, {0, 28}, {680, 26}, "", 19, palette::kGold);
+  ui.Txt_LvlDescription = l.Label("Txt_LvlDescription", start, Layout::kCentre, {0, 2}, {680, 24}, "", 14);
+  ui.Txt_Task = l.Label("Txt_Task", start, Layout::kCentre, {0, -26}, {680, 26}, "", 18);
+  Flash(start, 3.5f);  // the level's texts show through the countdown
+
+  // The finish: a flag when the win sequence begins (the head-up display is gone by then), and
+  // the banner that comes before the end panels, under them.
+  out.finalFlag = l.Element("Final Flag", canvas, Layout::kTop, {0, -166}, {320, 60}, false);
+  Layout::Picture(out.finalFlag, "panel", palette::kPanel);
+  l.Label("Text", out.finalFlag, Layout::kCentre, {0, 0}, {310, 56}, "FINISH!", 40, palette::kGold);
+  Flash(out.finalFlag, 7);  // until the banner comes
+  out.finishBanner = l.Element("levelFinishShashka", canvas, Layout::kCentre, {0, 60}, {540, 130}, false);
+  Layout::Picture(out.finishBanner, "panel", palette::kPanel);
+  auto* wipe = out.finishBanner->AddComponent<GameEndingAnim>();
+  sl::Image* picture = Layout::Picture(l.Element("Picture", out.finishBanner, Layout::kCentre, {0, 0}, {520, 112}),
+                                       "finish_win", palette::kGold);
+  picture->fillMethod = sl::Image::FillMethod::Horizontal;
+  picture->SetFillAmount(0);
+  wipe->textImage = picture;
+  wipe->imagesOfFinish = {"finish_win", "finish_lose"};
+  l.Label("Text", out.finishBanner, Layout::kCentre, {0, 0}, {530, 110}, "FINISH", 70, palette::kText);
+  Flash(out.finishBanner, 5);  // it has played when the end panel comes up
+
+  GameObject* restrict = l.Element("RestrictPrompt", canvas, Layout::kCentre, {0, -20}, {470, 60}, false);
+  Layout::Picture(restrict, "panel", Color(0.5f, 0.08f, 0.05f, 0.85f));
+  l.Label("Text", restrict, Layout::kCentre, {0, 0}, {460, 50}, "AREA NOT AVAILABLE", 28);
+  ui.RestrictPrompt = restrict;
+
+  const auto panel = [&](const std::string& name, const std::string& title, Color titleColor) {
+    GameObject* p = l.Full(name, canvas, false);
+    Layout::Picture(p, "", palette::kDim);
+    l.Label("Title", p, Layout::kCentre, {0, 190}, {600, 70}, title, 54, titleColor);
+    return p;
+  };
+  const auto bind = [](sl::Button* button, std::function<void()> handler) {
+    button->onClick.AddListener(std::move(handler));
+  };
+  // The rival's name as the race session takes it at its start (the menu's choice, else the level's).
+  std::string rival = MainMenuStatics::opponentName;
+  if (rival.empty())
+    if (const LevelInfo* level = content.levels->Level(GameManager::CurrentLevelNo)) rival = level->rival;
+  if (rival.empty()) rival = "Rival";
+
+  GameObject* won = panel("Level_Complete", "YOU WIN!", palette::kGold);
+  ResultLines(l, won, 110, rival);
+  l.Label("Prize Label", won, Layout::kCentre, {-70, -30}, {160, 36}, "PRIZE", 24, palette::kGold);
+  out.coins = l.Label("coinsWinText", won, Layout::kCentre, {60, -30}, {120, 36}, "200", 24, palette::kGold);
+  l.Label("Coins Label", won, Layout::kCentre, {-70, -72}, {160, 36}, "COINS", 24, palette::kGold);
+  auto* coins = won->AddComponent<CoinMeter>();
+  coins->coinText = l.Label("Coins", won, Layout::kCentre, {60, -72}, {120, 36}, "", 24, palette::kGold);
+  if (sl::Store* store = e.GetStore()) coins->totalCoins = SavedProgress(*store).Coins();  // before this race's prize
+  auto* ching = won->AddComponent<sl::AudioSource>();
+  ching->clip = sl::MakeClip("coin_tick", 0.3f);
+  ching->loop = true;
+  coins->coinChangeSound = ching;
+  bind(l.Button("Btn_Restart", won, Layout::kCentre, {-190, -190}, {160, 60}, "RESTART"), [&ui] { ui.Btn_Restart(); });
+  bind(l.Button("Btn_NextLevel", won, Layout::kCentre, {0, -190}, {160, 60}, "NEXT"), [&ui] { ui.LoadNextLevel(); });
+  bind(l.Button("Btn_MainMenu", won, Layout::kCentre, {190, -190}, {160, 60}, "MENU"), [&ui] { ui.GoToMainMenu(); });
+  ui.Level_Complete = won;
+
+  GameObject* lost = panel("Level_Fail", "YOU LOST", palette::kRed);
+  l.Label("Task", lost, Layout::kCentre, {0, 110}, {600, 36}, "Shift in the green and beat " + rival, 22);
+  sl::Button* retry = l.Button("_btn_RestartFromFail", lost, Layout::kCentre, {-100, -190}, {180, 60}, "RETRY");
+  bind(retry, [&ui] { ui.Btn_Restart(); });
+  ui._btn_RestartFromFail = retry;
+  bind(l.Button("Btn_MainMenu", lost, Layout::kCentre, {100, -190}, {180, 60}, "MENU"), [&ui] { ui.GoToMainMenu(); });
+  GameObject* lives = l.Element("_go_Lifetimer", lost, Layout::kCentre, {0, -60}, {420, 90}, false);
+  Layout::Picture(lives, "panel", palette::kPanel);
+  l.Label("Text", lives, Layout::kCentre, {0, 20}, {410, 30}, "Too many losses in a row. Next try in", 18);
+  auto* wait = lives->AddComponent<LifeTimer>();
+  wait->_txtTimer = l.Label("Timer", lives, Layout::kCentre, {0, -18}, {200, 40}, "00:05:00", 30, palette::kGold);
+  wait->_uic = &ui;
+  ui._go_Lifetimer = lives;
+  ui.Level_Fail = lost;
+
+  GameObject* pausePanel = panel("Level_Pause", "PAUSED", palette::kText);
+  bind(l.Button("Btn_Resume", pausePanel, Layout::kCentre, {0, 40}, {220, 64}, "RESUME"), [&ui] { ui.Btn_Resume(); });
+  bind(l.Button("Btn_Restart", pausePanel, Layout::kCentre, {0, -40}, {220, 64}, "RESTART"),
+       [&ui] { ui.Btn_Restart(); });
+  bind(l.Button("Btn_MainMenu", pausePanel, Layout::kCentre, {0, -120}, {220, 64}, "MENU"),
+       [&ui] { ui.GoToMainMenu(); });
+  ui.Level_Pause = pausePanel;
+
+  GameObject* trained = panel("Toturial_level", "TRAINING COMPLETE", palette::kGold);
+  bind(l.Button("Btn_Continue", trained, Layout::kCentre, {0, -150}, {220, 64}, "CONTINUE"),
+       [&ui] { ui.GoToMainMenu(); });
+  ui.Toturial_level = trained;
+
+  GameObject* focus = l.Full("FocusPanel", canvas, false);
+  Layout::Picture(focus, "", Color(0, 0, 0, 0.6f));
+  ui.FocusPanel = focus;
+
+  GameObject* loading = l.Full("Level_Load", canvas, false);
+  Layout::Picture(loading, "", Color::Black());
+  l.Label("Text", loading, Layout::kCentre, {0, 0}, {400, 60}, "LOADING...", 36);
+  ui.Level_Load = loading;
+
+  // The scene opens from black: the race start step plays this fade's toggle once.
+  GameObject* fade = l.Full("FadePanel", canvas);
+  Layout::Picture(fade, "", Color::Black())->raycastTarget = false;
+  fade->AddComponent<sl::CanvasGroup>();
+  auto* tween = fade->AddComponent<sl::PanelTween>();
+  tween->animateAlpha = true;
+  tween->startsOpen = true;
+  tween->deactivateWhenClosed = true;
+  tween->duration = 1;
+  ui.FadePanel = fade;
+  return out;
+}
+
+/// The start animation: the 3-2-1 countdown on the interface, with the timed start request.
+GameObject* BuildStartAnimation(sl::Engine& e, sl::Text* countdown) {
+  GameObject* anim = e.CreateObject("Starting_Anim");
+  auto* animator = anim->AddComponent<sl::Animator>();
+  const sl::Ref<sl::Text> text = countdown;
+  const auto show = [text](const char* s) {
+    return [text, s] {
+      if (sl::Text* t = text.Get()) t->text = s;
+    };
+  };
+  constexpr float kCountdown = 3;
+  animator->AddClip({"Countdown",
+                     kCountdown + 1,
+                     false,
+                     {{0.001f, show("3")},
+                      {1, show("2")},
+                      {2, show("1")},
+                      {kCountdown, show("GO!")},
+                      {kCountdown + 0.75f, show("")}}});
+  animator->Play("Countdown");
+  anim->AddComponent<StartRequestTimer>()->countdownSeconds = kCountdown;
+  return anim;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the scene
+
+void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
+  if (!sl::PhysicsWorld::Of(engine)) engine.AddSystem<sl::PhysicsWorld>(engine);
+  if (!engine.GetSystem<sl::UIEventSystem>()) engine.AddSystem<sl::UIEventSystem>(engine);
+  if (!engine.GetSystem<sl::TweenSystem>()) engine.AddSystem<sl::TweenSystem>(engine);
+
+  BuildTrack(engine);
+  const CameraRig cameras = BuildCameras(engine);
+  const Route playerRoute = BuildRoute(engine, "Player Route", strip::kPlayerLaneX);
+  const Route rivalRoute = BuildRoute(engine, "Rival Route", strip::kRivalLaneX);
+  const Route jetRoute = BuildRoute(engine, "Jet Route", strip::kRivalLaneX);
+
+  GameObject* race = engine.CreateObject("Race");
+  auto* gm = race->AddComponent<GameManager>();
+  auto* distances = race->AddComponent<Distance_Calculator>();
+  const Interface ui = BuildInterface(engine, *gm, content);
+
+  GameObject* spawnPoint = engine.CreateObject("Spawner");
+  spawnPoint->transform.SetPosition({strip::kPlayerLaneX, 0.02f, strip::kStagingZ});
+  auto* spawner = spawnPoint->AddComponent<VehicleMenu>();
+  spawner->cam = cameras.cameraControl;
+  for (const CarSpec& spec : content.cars) spawner->vehicles.push_back(PlayerCar(spec));
+  spawner->speedText = ui.speed;
+  spawner->gearText = ui.gear;
+  spawner->boostMeter = ui.boost;
+
+  GameObject* destination = engine.CreateObject("Destination");
+  destination->transform.SetPosition({0, 0, strip::kFinishZ});
+
+  gm->uicontroller = ui.ui;
+  gm->VM = spawner;
+  gm->MainCamera = cameras.mainCamera;
+  gm->target = playerRoute.first;
+  gm->Destination = destination;
+  gm->levelTable = content.levels;
+  gm->playerValues.player_Name = "You";
+  gm->Start_Acc = true;        // the accelerator button drives the car
+  gm->GivePlayerBoost = true;  // perfect shifts and launches boost the player ...
+  gm->GiveEnemyDrag = true;    // ... and hold the rival back on every level
+  gm->coinsWinText = ui.coins;
+  gm->shiftBlinker = ui.shiftBlinker;
+  gm->_FinalShashka = ui.finalFlag;
+  gm->levelFinishShashka = ui.finishBanner;
+  distances->Destination = destination;
+  distances->PlayerDistanceUI = ui.ui->Player_Distance;
+  distances->EnemyDistanceUI = ui.ui->Enemy_Distance;
+
+  GameObject* engineSound = engine.CreateObject("Engine");
+  auto* idle = engineSound->AddComponent<sl::AudioSource>();
+  idle->clip = sl::MakeClip("crowd_and_idle", 4);
+  idle->loop = true;
+  idle->playOnAwake = true;
+  gm->Engine = engineSound;
+  GameObject* screech = engine.CreateObject("TireScreech");
+  screech->AddComponent<sl::AudioSource>()->clip = sl::MakeClip("tire_screech", 1.2f);
+  screech->SetActive(false);
+  gm->TireScreech = screech;
+  gm->Starting_Anim = BuildStartAnimation(engine, ui.countdown);
+
+  GameObject* opponents = engine.CreateObject("Opponents");
+  for (const OpponentSlotInfo& slot : content.Opponents()) {
+    GameObject* route = slot.jet ? jetRoute.first : rivalRoute.first;
+    GameObject* car = BuildOpponent(engine, content.OpponentCar(slot.slot), slot, route, *gm);
+    car->transform.SetParent(&opponents->transform, true);
+    gm->Enemy_Cars.emplace_back(car);
+  }
+
+  GameObject* finish = engine.CreateObject("Finish Line");
+  finish->transform.SetPosition({0, 15, strip::kFinishZ + 0.5f});
+  auto* zone = finish->AddComponent<sl::BoxCollider>();
+  zone->isTrigger = true;
+  zone->size = {16, 30, 1};  // up to 30 m: a jet flying over the line still reaches it
+  auto* line = finish->AddComponent<TriggerSystem>();
+  line->GM = gm;
+  GameObject* confetti = Child(engine, "Finish Confetti", finish, {0, -9, 2});
+  confetti->AddComponent<sl::ParticleSystem>()->playOnAwake = true;
+  confetti->SetActive(false);
+  line->ObjectsToActivate.emplace_back(confetti);
+
+  GameObject* takeOff = engine.CreateObject("Jet Take-off Zone");
+  takeOff->transform.SetPosition({strip::kRivalLaneX, 1.5f, strip::kTakeOffZ});
+  auto* takeOffZone = takeOff->AddComponent<sl::BoxCollider>();
+  takeOffZone->isTrigger = true;
+  takeOffZone->size = {4, 3, 4};  // the rival's lane only
+  takeOff->AddComponent<JetDetector>()->_go_Waypoints = jetRoute.group;
+}
+
+}  // namespace game

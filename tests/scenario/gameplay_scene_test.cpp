@@ -1,0 +1,481 @@
+// The gameplay scene as built from the shipped content: the scene list, the strip and its cars,
+// routes and triggers, the interface on the canvas, the controls reaching the car, the menu
+// placeholder, and start-up refusing broken content.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "camera_input/camera_control.h"
+#include "platform/core/game_object.h"
+#include "platform/physics/physics.h"
+#include "platform/tween/panel_tween.h"
+#include "platform/ui/ui.h"
+#include "race/car_inputs_custom.h"
+#include "race/game_manager.h"
+#include "race/gauges.h"
+#include "race/opponent/ai_controller.h"
+#include "race/opponent/fly_jet.h"
+#include "race/opponent/follow_ai.h"
+#include "race/opponent/jet_detector.h"
+#include "race/opponent/vehicle_waypoint.h"
+#include "race/trigger_system.h"
+#include "race/vehicle_menu.h"
+#include "race_ui/results_screen.h"
+#include "race_ui/retry_timer.h"
+#include "race_ui/ui_controller.h"
+#include "scenario/scenario_support.h"
+#include "scenes/scenes.h"
+#include "support/temp_dir.h"
+#include "vehicle/gearbox_transmission.h"
+#include "vehicle/vehicle_parent.h"
+
+namespace game {
+namespace {
+
+using testing::ShippedContent;
+
+class IdleHands : public RaceDriver {
+ public:
+  void Act(HeadlessRace&) override {}
+};
+
+/// A gameplay scene for `level`, its first frames run.
+struct Scene {
+  explicit Scene(int level, int car = 0) : race(ShippedContent(), {.level = level, .car = car}) {
+    race.Frame(hands);
+    race.Frame(hands);
+  }
+  GameManager& gm() const { return *race.Race(); }
+  UIController& ui() const { return *race.Interface(); }
+  sl::Engine& engine() { return race.GetEngine(); }
+  void StartRace() {
+    for (int i = 0; i < 600 && !TriggerSystem::Timer; ++i) race.Frame(hands);
+    ASSERT_TRUE(TriggerSystem::Timer) << "the countdown never released the cars";
+  }
+  IdleHands hands;
+  HeadlessRace race;
+};
+
+float NoseZ(const sl::GameObject& car, float length) { return car.transform.TransformPoint({0, 0, length * 0.5f}).z; }
+
+TEST(GameplayScene, IsBuildIndexOneBetweenStartupAndTheMenu) {
+  sl::HeadlessRuntime run;
+  sl::Engine& engine = run.GetEngine();
+  RegisterScenes(engine, ShippedContent());
+  for (auto [index, name] : {std::pair{0, "Startup"}, {1, "Gameplay"}, {2, "Menu"}}) {
+    EXPECT_TRUE(engine.HasScene(name)) << name;
+    engine.LoadScene(index);
+    run.RunFrames(1);
+    EXPECT_EQ(engine.ActiveSceneName(), name);
+    EXPECT_EQ(engine.ActiveSceneBuildIndex(), index);
+  }
+}
+
+TEST(GameplayScene, LaysTheStripAlongZWithTheFinishAt402Metres) {
+  Scene s(7, 2);
+  const sl::GameObject* road = s.engine().Find("Road");
+  ASSERT_NE(road, nullptr);
+  EXPECT_EQ(road->tag, "Road");
+  const auto* surface = road->GetComponent<sl::BoxCollider>();
+  ASSERT_NE(surface, nullptr);
+  const sl::Vector3 at = road->transform.Position();
+  EXPECT_NEAR(at.y + surface->size.y * 0.5f, 0, 1e-5) << "the road's top is y = 0";
+  EXPECT_LT(at.z - surface->size.z * 0.5f, strip::kStagingZ - 10);
+  EXPECT_GT(at.z + surface->size.z * 0.5f, strip::kBarrierZ);
+
+  const std::vector<TriggerSystem*> lines = s.engine().FindObjectsOfType<TriggerSystem>();
+  ASSERT_EQ(lines.size(), 1u);
+  const auto* zone = lines[0]->gameObject.GetComponent<sl::BoxCollider>();
+  const sl::Vector3 line = lines[0]->transform.Position();
+  EXPECT_TRUE(zone->isTrigger);
+  EXPECT_NEAR(line.z - zone->size.z * 0.5f, strip::kFinishZ, 1e-4);
+  EXPECT_GE(zone->size.x, surface->size.x) << "across the whole road";
+  EXPECT_GT(line.y + zone->size.y * 0.5f, 15) << "a jet flying over the line still reaches it";
+  EXPECT_EQ(lines[0]->GM.Get(), &s.gm());
+  ASSERT_NE(s.gm().Destination.Get(), nullptr);
+  EXPECT_NEAR(s.gm().Destination->transform.Position().z, strip::kFinishZ, 1e-4);
+
+  // A wall ends the run-off, and the player touching it hears that the area is closed.
+  const sl::GameObject* barrier = s.engine().Find("Barrier");
+  ASSERT_NE(barrier, nullptr);
+  EXPECT_NE(barrier->GetComponent<RestrictTrigger>(), nullptr);
+  EXPECT_NEAR(barrier->transform.Position().z - 0.5f, strip::kBarrierZ, 1e-4);
+
+  // Both cars stand in their own lanes with their noses on or just behind the start line.
+  const sl::GameObject* player = s.race.PlayerCar();
+  const sl::GameObject* rival = s.race.RivalCar();
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(rival, nullptr);
+  EXPECT_EQ(player->tag, "Player");
+  EXPECT_EQ(rival->tag, "AI");
+  EXPECT_NEAR(player->transform.Position().x, strip::kPlayerLaneX, 0.05);
+  EXPECT_NEAR(rival->transform.Position().x, strip::kRivalLaneX, 0.05);
+  for (auto [car, length] : {std::pair{player, ShippedContent()->cars[2].bodySize.z},
+                             {rival, ShippedContent()->OpponentCar(7).bodySize.z}}) {
+    EXPECT_LE(NoseZ(*car, length), strip::kStartZ + 1e-3) << car->name;
+    EXPECT_GE(NoseZ(*car, length), strip::kStartZ - 0.3) << car->name;
+  }
+}
+
+TEST(GameplayScene, TheRaceSessionIsSetUpForTheLevel) {
+  Scene s(7);
+  const GameManager& gm = s.gm();
+  EXPECT_TRUE(gm.Start_Acc);
+  EXPECT_TRUE(gm.GivePlayerBoost);
+  EXPECT_TRUE(gm.GiveEnemyDrag);
+  EXPECT_FLOAT_EQ(gm.Drag_Value, ShippedContent()->levels->Difficulty(7).Drag_Value);
+  EXPECT_FLOAT_EQ(gm.Boost_Value, ShippedContent()->levels->Difficulty(7).Boost_Value);
+  EXPECT_EQ(s.ui().Txt_Task->text, ShippedContent()->levels->Level(7)->task);
+  EXPECT_EQ(gm.opponentValues.player_Name, ShippedContent()->levels->Level(7)->rival);
+  EXPECT_EQ(gm.playerValues.player_Name, "You");
+  EXPECT_NE(gm.coinsWinText.Get(), nullptr) << "a win pays";
+  EXPECT_EQ(gm.VM->vehicles.size(), 10u);
+  EXPECT_EQ(gm.uicontroller.Get(), &s.ui());
+  EXPECT_EQ(s.ui().GM.Get(), &gm);
+
+  // The camera rig: main camera under the drift under the chase rig.
+  sl::GameObject* camera = gm.MainCamera.Get();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_NE(camera->GetComponent<sl::Camera>(), nullptr);
+  EXPECT_NE(camera->GetComponent<sl::ScreenEffects>(), nullptr);
+  ASSERT_NE(camera->transform.Parent(), nullptr);
+  ASSERT_NE(camera->transform.Parent()->Parent(), nullptr);
+  EXPECT_EQ(&camera->transform.Root(), camera->transform.Parent()->Parent());
+
+  // The player's car: the level's car template with the controls and the lane keeper on the route.
+  const sl::GameObject* car = s.race.PlayerCar();
+  ASSERT_NE(car, nullptr);
+  const auto* controls = car->GetComponent<Car_Inputs_Custom>();
+  ASSERT_NE(controls, nullptr);
+  EXPECT_FLOAT_EQ(controls->Early_Shift_Value, ShippedContent()->cars[0].Early_Shift_Value);
+  EXPECT_FLOAT_EQ(controls->Late_Shift_Value, ShippedContent()->cars[0].Late_Shift_Value);
+  const auto* keeper = car->GetComponent<CustomFollowAI>();
+  ASSERT_NE(keeper, nullptr);
+  EXPECT_EQ(keeper->route, &GameManager::_target);
+  EXPECT_LT(keeper->resetReverseCount, 0) << "a car left standing is never carried along the route";
+  EXPECT_FALSE(car->GetComponentInChildren<GearboxTransmission>(true)->automatic) << "the player shifts";
+}
+
+TEST(GameplayScene, EveryOpponentSlotIsACarFromTheDataSwitchedOffButTheLevels) {
+  Scene s(10);
+  const GameManager& gm = s.gm();
+  const GameplayContent& content = *ShippedContent();
+  ASSERT_EQ(gm.Enemy_Cars.size(), content.Opponents().size());
+  for (const OpponentSlotInfo& slot : content.Opponents()) {
+    SCOPED_TRACE("slot " + std::to_string(slot.slot));
+    const sl::GameObject* car = gm.Enemy_Cars[static_cast<std::size_t>(slot.slot)].Get();
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->tag, "AI");
+    EXPECT_EQ(car->ActiveSelf(), slot.slot == 10);
+    EXPECT_FLOAT_EQ(car->GetComponent<sl::Rigidbody>()->mass, content.OpponentCar(slot.slot).mass);
+    EXPECT_TRUE(car->GetComponentInChildren<GearboxTransmission>(true)->automatic);
+    EXPECT_TRUE(car->GetComponent<VehicleParent>()->brakeIsReverse);
+    const auto* driver = car->GetComponent<FollowAI>();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_FLOAT_EQ(driver->speed, slot.speed);
+    const sl::GameObject* first = driver->target.Get();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->GetComponent<VehicleWaypoint>(), nullptr);
+    EXPECT_NEAR(first->transform.Position().x, strip::kRivalLaneX, 1e-4);
+    EXPECT_EQ(car->GetComponent<AI_Controller>()->aiValues, &gm.opponentValues);
+    const auto* fly = car->GetComponent<FlyJet>();
+    EXPECT_EQ(fly != nullptr, slot.jet);
+    if (fly) {
+      EXPECT_FALSE(fly->IsEnabled()) << "a jet races on the ground until its take-off zone";
+      EXPECT_EQ(fly->_objectsToBeOff.size(), 4u);
+      EXPECT_NE(fly->_suspension_4.Get(), nullptr);
+      EXPECT_GT(fly->FlyUpliftSpeed, 0);
+      ASSERT_FALSE(fly->_objectsToBeOn.empty());
+      for (const auto& flame : fly->_objectsToBeOn) EXPECT_FALSE(flame->ActiveSelf());
+    }
+  }
+  EXPECT_EQ(gm.Enemy_Car.Get(), gm.Enemy_Cars[10].Get());
+  EXPECT_EQ(gm.Enemy_Car->transform.Parent(), nullptr) << "the race's opponent moves on its own";
+
+  // The jets' take-off zone covers the rival's lane only and switches their route off.
+  const std::vector<JetDetector*> zones = s.engine().FindObjectsOfType<JetDetector>();
+  ASSERT_EQ(zones.size(), 1u);
+  const auto* box = zones[0]->gameObject.GetComponent<sl::BoxCollider>();
+  const float x = zones[0]->transform.Position().x;
+  EXPECT_TRUE(box->isTrigger);
+  EXPECT_GT(x - box->size.x * 0.5f, strip::kPlayerLaneX + 1.5f);
+  EXPECT_LT(x - box->size.x * 0.5f, strip::kRivalLaneX - 1);
+  EXPECT_GT(x + box->size.x * 0.5f, strip::kRivalLaneX + 1);
+  const sl::GameObject* jetRoute = zones[0]->_go_Waypoints.Get();
+  ASSERT_NE(jetRoute, nullptr);
+  EXPECT_TRUE(gm.Enemy_Car->GetComponent<FollowAI>()->target->transform.IsChildOf(jetRoute->transform));
+}
+
+TEST(GameplayScene, TheSharedRouteRunsDownThePlayersLaneIntoTheRunOff) {
+  Scene s(1);
+  const sl::GameObject* point = s.gm().target.Get();
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(GameManager::_target.Get(), point);
+  float z = strip::kStartZ;
+  int count = 0;
+  for (const VehicleWaypoint* w = point->GetComponent<VehicleWaypoint>(); w; w = w->nextPoint.Get(), ++count) {
+    const sl::Vector3 p = w->transform.Position();
+    EXPECT_NEAR(p.x, strip::kPlayerLaneX, 1e-4);
+    EXPECT_NEAR(p.y, 0, 0.1) << "at road level";
+    EXPECT_GT(p.z, z);
+    EXPECT_GT(w->radius, 0);
+    z = p.z;
+  }
+  EXPECT_GE(count, 8);
+  EXPECT_GT(z, strip::kFinishZ + 150) << "the route goes on past the finish";
+  EXPECT_LT(z, strip::kBarrierZ);
+}
+
+TEST(GameplayScene, TheInterfaceIsWiredAndFitsTheCanvas) {
+  Scene s(3);
+  const UIController& ui = s.ui();
+  const std::pair<const char*, const sl::GameObject*> objects[] = {
+      {"InGame", ui.InGame.Get()},
+      {"Meter", ui.Meter.Get()},
+      {"Level_Start", ui.Level_Start.Get()},
+      {"Level_Complete", ui.Level_Complete.Get()},
+      {"Level_Fail", ui.Level_Fail.Get()},
+      {"Level_Load", ui.Level_Load.Get()},
+      {"Level_Pause", ui.Level_Pause.Get()},
+      {"Toturial_level", ui.Toturial_level.Get()},
+      {"Btn_Pause", ui.Btn_Pause.Get()},
+      {"_go_Lifetimer", ui._go_Lifetimer.Get()},
+      {"RestrictPrompt", ui.RestrictPrompt.Get()},
+      {"FocusPanel", ui.FocusPanel.Get()},
+      {"Shift_Early_Prompt", ui.Shift_Early_Prompt.Get()},
+      {"Shift_Perfect_Prompt", ui.Shift_Perfect_Prompt.Get()},
+      {"Shift_Late_Prompt", ui.Shift_Late_Prompt.Get()},
+      {"Gear_Prompt", ui.Gear_Prompt.Get()},
+      {"Early_Obj", ui.Early_Obj.Get()},
+      {"Perfect_Obj", ui.Perfect_Obj.Get()},
+      {"Late_Obj", ui.Late_Obj.Get()},
+      {"Get_Ready", ui.Get_Ready.Get()},
+      {"Start_Bar", ui.Start_Bar.Get()},
+      {"PerfectPatch", ui.PerfectPatch.Get()},
+      {"Rpm_Needle", ui.Rpm_Needle.Get()},
+      {"Rpm_Meter", ui.Rpm_Meter.Get()},
+      {"Acceleromter_Needle", ui.Acceleromter_Needle.Get()},
+      {"Acceleromter_Meter", ui.Acceleromter_Meter.Get()},
+      {"gear_btn", ui.gear_btn.Get()},
+      {"camChange_btn", ui.camChange_btn.Get()},
+      {"gearUpText", ui.gearUpText.Get()},
+  };
+  for (auto [name, o] : objects) EXPECT_NE(o, nullptr) << name;
+  const std::vector<const sl::Component*> parts = {ui.Txt_Task.Get(),
+                                                   ui.Txt_Chapter.Get(),
+                                                   ui.Txt_LvlDescription.Get(),
+                                                   ui.Txt_TimerText.Get(),
+                                                   ui.Txt_Position.Get(),
+                                                   ui.Txt_Suffix.Get(),
+                                                   ui.needle.Get(),
+                                                   ui.Player_Distance.Get(),
+                                                   ui.Enemy_Distance.Get(),
+                                                   ui._btn_RestartFromFail.Get()};
+  for (const sl::Component* c : parts) EXPECT_NE(c, nullptr);
+  EXPECT_FALSE(ui.needle_blue.empty());
+  EXPECT_NE(ui.needle_green, ui.needle_red);
+  // The fade opens the scene from black: it must be playable.
+  ASSERT_NE(ui.FadePanel.Get(), nullptr);
+  EXPECT_NE(ui.FadePanel->GetComponent<sl::PanelTween>(), nullptr);
+
+  // The launch gauge's green band lies inside the needle's sweep (285..360), not at 230..260.
+  const auto* gauge = ui.Acceleromter_Needle->GetComponent<Needle_Rotate>();
+  ASSERT_NE(gauge, nullptr);
+  EXPECT_GT(gauge->Accelerate_Lower_Limit, 285);
+  EXPECT_LT(gauge->Accelerate_Higher_Limit, 360);
+  EXPECT_LT(gauge->Accelerate_Lower_Limit, gauge->Accelerate_Higher_Limit);
+
+  // Every element, shown or not, lies on the 1024 × 576 canvas.
+  const sl::Rect canvas = sl::Canvas::CanvasRect(s.engine());
+  EXPECT_FLOAT_EQ(canvas.width, 1024);
+  EXPECT_FLOAT_EQ(canvas.height, 576);
+  int elements = 0;
+  for (const sl::GameObject* o : s.engine().Objects()) {
+    const auto* r = o->GetComponent<sl::UIRect>();
+    if (!r) continue;
+    ++elements;
+    for (sl::Vector2 corner : r->WorldCorners()) {
+      EXPECT_GE(corner.x, -0.01f) << o->name;
+      EXPECT_LE(corner.x, canvas.width + 0.01f) << o->name;
+      EXPECT_GE(corner.y, -0.01f) << o->name;
+      EXPECT_LE(corner.y, canvas.height + 0.01f) << o->name;
+    }
+  }
+  EXPECT_GT(elements, 60);
+}
+
+/// The button a pointer pressing the centre of `name` lands on.
+const sl::Selectable* PressedAt(sl::Engine& engine, const char* name) {
+  const sl::GameObject* o = engine.FindIncludingInactive(name);
+  if (!o) return nullptr;
+  const auto corners = o->GetComponent<sl::UIRect>()->WorldCorners();
+  const sl::Vector2 screen = sl::Canvas::CanvasToScreen(engine, (corners[0] + corners[2]) * 0.5f);
+  const sl::Graphic* hit = sl::Raycast(engine, screen);
+  return hit ? sl::ui::HandlerFor(hit->gameObject) : nullptr;
+}
+
+TEST(GameplayScene, TheRaceButtonsAreWithinReachAndDriveTheCar) {
+  Scene s(2);
+  sl::Engine& e = s.engine();
+  const auto* gas = e.FindIncludingInactive(kAcceleratorButton)->GetComponent<sl::Button>();
+  EXPECT_EQ(PressedAt(e, kAcceleratorButton), gas) << "the accelerator is reachable during the countdown";
+  EXPECT_EQ(PressedAt(e, kGearUpButton), nullptr) << "the gear buttons wait for the start";
+
+  s.race.HoldAccelerator(true);
+  s.race.Frame(s.hands);
+  EXPECT_TRUE(s.gm().Accelerate_Pressed);
+  s.race.HoldAccelerator(false);
+  s.race.Frame(s.hands);
+  EXPECT_FALSE(s.gm().Accelerate_Pressed);
+
+  s.StartRace();
+  for (const char* name : {kAcceleratorButton, kGearUpButton, kGearDownButton})
+    EXPECT_EQ(PressedAt(e, name), e.FindIncludingInactive(name)->GetComponent<sl::Button>()) << name;
+  EXPECT_FALSE(HeadlessRace::Shown(s.ui().Acceleromter_Meter));
+  EXPECT_TRUE(HeadlessRace::Shown(s.ui().Rpm_Meter));
+
+  s.race.TapGearUp();
+  s.race.Frame(s.hands);
+  EXPECT_EQ(s.gm().CurrentGear, 2);
+  const auto* box = s.race.PlayerCar()->GetComponentInChildren<GearboxTransmission>(true);
+  EXPECT_EQ(box->currentGear, box->firstGear + 1);
+  s.race.TapGearDown();
+  s.race.Frame(s.hands);
+  EXPECT_EQ(box->currentGear, box->firstGear);
+  EXPECT_EQ(s.gm().CurrentGear, 2) << "gear-down does not give a gear back";
+}
+
+TEST(GameplayScene, TheChaseCameraTakesOverAtTheStartAndFollowsTheCar) {
+  Scene s(2);
+  sl::GameObject* rig = &s.gm().MainCamera->transform.Root().gameObject;
+  auto* chase = rig->GetComponent<CameraControl>();
+  ASSERT_NE(chase, nullptr);
+  EXPECT_EQ(s.gm().VM->cam.Get(), chase);
+  EXPECT_EQ(chase->target.Get(), s.race.PlayerCar());
+  EXPECT_FALSE(chase->IsEnabled()) << "the rig holds its pose through the countdown";
+  const sl::Vector3 before = rig->transform.Position();
+
+  auto driver = MakeDriver(DriverKind::perfect);
+  for (int i = 0; i < 600 && !TriggerSystem::Timer; ++i) s.race.Frame(*driver);
+  for (int i = 0; i < 240; ++i) s.race.Frame(*driver);
+  EXPECT_TRUE(chase->IsEnabled());
+  const sl::Vector3 car = s.race.PlayerCar()->transform.Position();
+  const sl::Vector3 at = rig->transform.Position();
+  EXPECT_GT(car.z, 20) << "the car is well on its way";
+  EXPECT_GT(at.z, before.z + 10) << "the camera went with it";
+  EXPECT_LT(at.z, car.z - 3) << "from behind";
+  EXPECT_GT(at.z, car.z - 15);
+  EXPECT_NEAR(at.x, car.x, 2);
+  EXPECT_GT(at.y, car.y + 1);
+}
+
+TEST(GameplayScene, ThePanelButtonsReachTheInterfaceController) {
+  Scene s(3);
+  sl::Engine& e = s.engine();
+  ASSERT_TRUE(HeadlessRace::Shown(s.ui().Level_Start));
+  s.race.TapButton("Level_Start");
+  s.race.Frame(s.hands);
+  EXPECT_FALSE(HeadlessRace::Shown(s.ui().Level_Start)) << "a tap dismisses the level's banner";
+
+  s.race.TapButton("Btn_Pause");
+  s.race.Frame(s.hands);
+  EXPECT_TRUE(HeadlessRace::Shown(s.ui().Level_Pause));
+  EXPECT_EQ(e.TimeScale(), 0);
+  s.race.TapButton("Btn_Resume");
+  for (int i = 0; i < 3; ++i) s.race.Frame(s.hands);
+  EXPECT_FALSE(HeadlessRace::Shown(s.ui().Level_Pause));
+  EXPECT_EQ(e.TimeScale(), 1);
+
+  // The end of a race has its read-out, coin count-up, finish banner and retry timer in place.
+  const auto* values = s.ui().Level_Complete->GetComponent<GameEndValues>();
+  ASSERT_NE(values, nullptr);
+  EXPECT_NE(values->playerInfo.race_Time.Get(), nullptr);
+  EXPECT_NE(values->opponentInfo.top_Speed.Get(), nullptr);
+  EXPECT_EQ(values->opponentInfo.player_Name->text, ShippedContent()->levels->Level(3)->rival);
+  EXPECT_NE(s.ui().Level_Complete->GetComponent<CoinMeter>(), nullptr);
+  const auto* banner = s.gm().levelFinishShashka->GetComponent<GameEndingAnim>();
+  ASSERT_NE(banner, nullptr);
+  EXPECT_EQ(banner->imagesOfFinish.size(), 2u) << "a win picture and a loss picture";
+  EXPECT_NE(s.ui()._go_Lifetimer->GetComponent<LifeTimer>(), nullptr);
+}
+
+TEST(GameplayScene, TheMenuPlaceholderSaysSoAndReturnRacesAgain) {
+  Scene s(4);
+  sl::Engine& e = s.engine();
+  e.LoadScene(kMenuScene);
+  s.race.Frame(s.hands);
+  ASSERT_EQ(e.ActiveSceneName(), kMenuScene);
+  const std::vector<sl::Text*> texts = e.FindObjectsOfType<sl::Text>();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0]->text.find("placeholder"), std::string::npos) << texts[0]->text;
+  s.race.Frame(s.hands);
+  EXPECT_EQ(e.ActiveSceneName(), kMenuScene) << "it waits for the key";
+
+  e.GetInput().PressKey(sl::Key::Return);
+  s.race.Frame(s.hands);
+  e.GetInput().ReleaseKey(sl::Key::Return);
+  s.race.Frame(s.hands);
+  EXPECT_EQ(e.ActiveSceneName(), kGameplayScene);
+  EXPECT_EQ(e.ActiveSceneBuildIndex(), kGameplayBuildIndex);
+  EXPECT_NE(GameManager::GM.Get(), nullptr);
+  EXPECT_EQ(GameManager::CurrentLevelNo, 4) << "the same race again";
+}
+
+// ---------------------------------------------------------------- broken content
+
+void Write(const std::filesystem::path& p, const std::string& text) { std::ofstream(p) << text; }
+
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(GameplayContent, BrokenAssetsStopStartUpNamingTheFile) {
+  const std::filesystem::path shipped = SL_ASSET_DIR;
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> breakIt;
+    const char* file;
+    const char* says;
+  } cases[] = {
+      {"levels not JSON", [](const auto& d) { Write(d / "levels.json", "{ levels: "); }, "levels.json", ""},
+      {"no car list", [](const auto& d) { std::filesystem::remove(d / "cars.json"); }, "cars.json", ""},
+      {"nine cars",
+       [](const auto& d) {
+         auto j = nlohmann::json::parse(Slurp(d / "cars.json"));
+         j["cars"].erase(j["cars"].end() - 1);
+         Write(d / "cars.json", j.dump());
+       },
+       "cars.json", "10 cars"},
+      {"opponent without a car",
+       [](const auto& d) {
+         auto j = nlohmann::json::parse(Slurp(d / "levels.json"));
+         j["opponents"][5]["car"] = 12;
+         Write(d / "levels.json", j.dump());
+       },
+       "levels.json", "slot 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sl::testing::TempDir dir;
+    for (const char* f : {"cars.json", "levels.json"}) std::filesystem::copy_file(shipped / f, dir / f);
+    c.breakIt(dir.Path());
+    try {
+      sl::HeadlessRuntime run;
+      RegisterScenes(run.GetEngine(), dir.Path());
+      ADD_FAILURE() << "start-up went on";
+    } catch (const ContentError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find((dir / c.file).string()), std::string::npos) << message;
+      EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace game

@@ -1,0 +1,326 @@
+// Whole races on the real gameplay scene, countdown to hand-over, with drivers at the interface:
+// a won race, a lost race, a jet level, the perfect launch and the boosts with the rival's drag
+// decay, the gear limit and the shift prompts, and the same race twice giving the same times.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/core/game_object.h"
+#include "platform/physics/physics.h"
+#include "race/game_manager.h"
+#include "race/trigger_system.h"
+#include "race_ui/ui_controller.h"
+#include "scenario/scenario_support.h"
+#include "vehicle/gas_motor.h"
+#include "vehicle/gearbox_transmission.h"
+#include "vehicle/vehicle_parent.h"
+
+namespace game {
+namespace {
+
+using testing::SharedRace;
+using testing::ShippedContent;
+
+constexpr double kFrame = 1.0 / 60;
+
+void ExpectSplitsInOrder(const RacerSlip& r) {
+  ASSERT_EQ(r.splits.size(), 5u) << r.name;
+  double t = 0, d = 0;
+  for (const Split& s : r.splits) {
+    ASSERT_TRUE(s.time) << r.name << " " << s.label;
+    EXPECT_GT(*s.time, t) << r.name << " " << s.label;
+    EXPECT_GT(s.distance, d);
+    t = *s.time;
+    d = s.distance;
+  }
+  EXPECT_DOUBLE_EQ(r.splits.back().distance, strip::kFinishZ);
+}
+
+TEST(WholeRace, AWonRaceHandsTheWinOverTwelveSecondsAfterThePlayerCrosses) {
+  const auto& [s, coins] = SharedRace(7, 2, DriverKind::perfect);
+  ASSERT_TRUE(s.decided);
+  ASSERT_TRUE(s.handedOver);
+  EXPECT_EQ(s.outcome, "win");
+  EXPECT_NEAR(*s.handOver - *s.playerCrossing, 12, 2 * kFrame);
+  EXPECT_DOUBLE_EQ(s.simulatedSeconds, *s.handOver);
+  EXPECT_EQ(coins, 200) << "the prize is in the save";
+
+  ExpectSplitsInOrder(s.player);
+  ExpectSplitsInOrder(s.rival);
+  ASSERT_TRUE(s.Margin());
+  EXPECT_GT(*s.Margin(), 0);
+  if (s.rivalCrossing) {
+    EXPECT_GT(*s.rivalCrossing, *s.playerCrossing);
+  }
+  // The results screen's clock agrees with the time at the line, within a frame or two.
+  ASSERT_TRUE(s.player.time);
+  EXPECT_NEAR(*s.player.time, *s.player.Quarter(), 2 * kFrame);
+  EXPECT_NEAR(s.player.topSpeedKmh, *s.player.splits.back().speedKmh, 2);
+  EXPECT_TRUE(s.perfectLaunch);
+  ASSERT_EQ(s.shifts.size(), 4u);
+  for (const ShiftRecord& r : s.shifts) EXPECT_EQ(r.judgement, "perfect") << "into gear " << r.toGear;
+}
+
+TEST(WholeRace, ALostRaceHandsTheLossOverSevenSecondsAfterThePlayerCrosses) {
+  const auto& [s, coins] = SharedRace(25, 4, DriverKind::sloppy);
+  ASSERT_TRUE(s.decided);
+  ASSERT_TRUE(s.handedOver);
+  EXPECT_EQ(s.outcome, "loss");
+  ASSERT_TRUE(s.rivalCrossing);
+  EXPECT_LT(*s.rivalCrossing, *s.playerCrossing) << "the rival was home first";
+  EXPECT_NEAR(*s.handOver - *s.playerCrossing, 7, 2 * kFrame);
+  EXPECT_EQ(coins, 0);
+  ASSERT_TRUE(s.Margin());
+  EXPECT_LT(*s.Margin(), 0);
+  // The rival's clock stopped at its own arrival, before the player's.
+  ASSERT_TRUE(s.rival.time);
+  EXPECT_LT(*s.rival.time, *s.player.time);
+  EXPECT_NEAR(*s.rival.time, *s.rival.Quarter(), 2 * kFrame);
+  EXPECT_FALSE(s.perfectLaunch);
+  ASSERT_EQ(s.shifts.size(), 4u);
+  for (const ShiftRecord& r : s.shifts) {
+    EXPECT_EQ(r.judgement, "late") << "into gear " << r.toGear;
+    EXPECT_GT(r.pitch, ShippedContent()->cars[4].Late_Shift_Value);
+  }
+}
+
+TEST(WholeRace, AJetTakesOffFromItsZoneAndFliesOnOverTheLine) {
+  const auto& [s, coins] = SharedRace(10, 3, DriverKind::perfect);
+  ASSERT_TRUE(s.rivalJet);
+  ASSERT_TRUE(s.takeOff) << "the jet never left the ground";
+  EXPECT_GT(s.rivalMaxHeight, 3);
+  EXPECT_LT(s.rivalMaxHeight, 8.8 + 0.5);
+  // It left from the zone, between the 1/8 mile and 1,000 ft splits' neighbours.
+  const std::vector<Split>& jet = s.rival.splits;
+  ASSERT_EQ(jet.size(), 5u);
+  ASSERT_TRUE(jet[1].time && jet[2].time);
+  EXPECT_GT(*s.takeOff, *jet[1].time) << "after 330 ft";
+  EXPECT_LT(*s.takeOff, *jet[2].time) << "before 1/8 mile";
+  // In the air it keeps gaining speed and still reaches the line.
+  ASSERT_TRUE(s.rival.finished);
+  ASSERT_TRUE(jet[4].time && jet[2].speedKmh && jet[4].speedKmh);
+  EXPECT_GT(*jet[4].speedKmh, *jet[2].speedKmh + 20);
+  // Its recorder went off with the ground vehicle: its race time is its time at take-off.
+  ASSERT_TRUE(s.rival.time);
+  EXPECT_NEAR(*s.rival.time, *s.takeOff, 2 * kFrame);
+  // The player's lane is not the jet's: the player races on, unaffected.
+  EXPECT_TRUE(s.player.finished);
+  EXPECT_EQ(s.outcome, s.Margin() && *s.Margin() > 0 ? "win" : "loss");
+}
+
+// ---------------------------------------------------------------- an observed race
+
+/// The perfect driver, who then keeps tapping SHIFT UP twice more in top gear.
+class GreedyDriver : public RaceDriver {
+ public:
+  void Act(HeadlessRace& race) override {
+    perfect_->Act(race);
+    const GameManager* gm = race.Race();
+    if (!gm || gm->CurrentGear < gm->TotalGears) return;
+    const double now = race.SceneTime();
+    if (!topSince_) topSince_ = now;
+    if (extra_ < 2 && now > *topSince_ + 0.5 * (extra_ + 1)) {
+      race.TapGearUp();
+      ++extra_;
+    }
+  }
+  int extra_ = 0;
+
+ private:
+  std::unique_ptr<RaceDriver> perfect_ = MakeDriver(DriverKind::perfect);
+  std::optional<double> topSince_;
+};
+
+struct FrameRecord {
+  double time;  ///< scene time
+  bool racing;
+  int gear;
+  float rivalDrag, power, initialPower;
+  bool boosting;
+  bool earlyShown, perfectShown, lateShown, perfectFeedback;
+  bool earlyFlag, perfectFlag, lateFlag;
+};
+
+struct ObservedRace {
+  TimeSlip slip;
+  std::vector<FrameRecord> frames;
+  float boostValue = 0, dragValue = 0;
+  int topGearIndex = 0, gearboxGearAtEnd = 0, currentGearAtEnd = 0;
+  int extraTaps = 0;
+};
+
+/// Level 5 (rival drag 0.12 at each boost), car 1, the greedy driver; every frame recorded.
+const ObservedRace& Observed() {
+  static const ObservedRace observed = [] {
+    ObservedRace o;
+    HeadlessRace race(ShippedContent(), {.level = 5, .car = 1});
+    GreedyDriver driver;
+    o.slip = race.Run(driver, [&](HeadlessRace& r) {
+      const GameManager* gm = r.Race();
+      const UIController* ui = r.Interface();
+      const sl::GameObject* car = r.PlayerCar();
+      const sl::GameObject* rival = r.RivalCar();
+      if (!gm || !ui || !car || !rival) return;
+      const auto* motor = car->GetComponentInChildren<GasMotor>(true);
+      o.frames.push_back({r.SceneTime(), TriggerSystem::Timer, gm->CurrentGear,
+                          rival->GetComponent<sl::Rigidbody>()->drag, motor->power, gm->initialEnginePower,
+                          car->GetComponent<VehicleParent>()->boostButton, HeadlessRace::Shown(ui->Shift_Early_Prompt),
+                          HeadlessRace::Shown(ui->Shift_Perfect_Prompt), HeadlessRace::Shown(ui->Shift_Late_Prompt),
+                          HeadlessRace::Shown(ui->Perfect_Obj), GameManager::Early_Prompt, GameManager::Perfect_Prompt,
+                          GameManager::Late_Prompt});
+      o.boostValue = gm->Boost_Value;
+      o.dragValue = gm->Drag_Value;
+      const auto* box = car->GetComponentInChildren<GearboxTransmission>(true);
+      o.topGearIndex = static_cast<int>(box->gears.size()) - 1;
+      o.gearboxGearAtEnd = box->currentGear;
+      o.currentGearAtEnd = gm->CurrentGear;
+    });
+    o.extraTaps = driver.extra_;
+    return o;
+  }();
+  return observed;
+}
+
+std::size_t ReleaseFrame(const ObservedRace& o) {
+  for (std::size_t i = 0; i < o.frames.size(); ++i)
+    if (o.frames[i].racing) return i;
+  return o.frames.size();
+}
+
+TEST(WholeRace, APerfectLaunchBoostsThePlayerAndTheRivalsDragDecays) {
+  const ObservedRace& o = Observed();
+  ASSERT_TRUE(o.slip.perfectLaunch);
+  EXPECT_FLOAT_EQ(o.dragValue, 0.12f);
+  const std::size_t start = ReleaseFrame(o);
+  ASSERT_LT(start, o.frames.size());
+  const FrameRecord& go = o.frames[start];
+  EXPECT_FLOAT_EQ(go.power, o.boostValue) << "the launch's boost drives the engine at once";
+  EXPECT_TRUE(go.boosting);
+  EXPECT_FLOAT_EQ(go.rivalDrag, 0.12f);
+  EXPECT_FLOAT_EQ(o.frames[start - 1].rivalDrag, 0);
+
+  // Until the first shift: the boost lasts 1 s, the rival's drag falls by 0.05 every 0.25 s.
+  const double firstShift = o.slip.shifts.at(0).time;
+  std::vector<std::pair<float, double>> steps;  // drag value, when it was first seen
+  double boostEnd = -1;
+  for (std::size_t i = start; i < o.frames.size() && o.frames[i].time - go.time < firstShift - 0.05; ++i) {
+    const FrameRecord& f = o.frames[i];
+    if (steps.empty() || std::fabs(f.rivalDrag - steps.back().first) > 1e-6f) steps.emplace_back(f.rivalDrag, f.time);
+    if (boostEnd < 0 && !f.boosting) {
+      boostEnd = f.time;
+      EXPECT_FLOAT_EQ(f.power, f.initialPower) << "the boost ends with the engine's power at the start";
+    }
+  }
+  EXPECT_NEAR(boostEnd - go.time, 1, 2 * kFrame);
+  const float expected[] = {0.12f, 0.07f, 0.02f, 0.0f};
+  ASSERT_EQ(steps.size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_NEAR(steps[k].first, expected[k], 1e-6) << k;
+    if (k > 0) {
+      EXPECT_NEAR(steps[k].second - steps[k - 1].second, 0.25, 2 * kFrame) << k;
+    }
+  }
+
+  // Each perfect shift boosts again and hands the rival the level's drag again.
+  for (const ShiftRecord& shift : o.slip.shifts) {
+    const auto at = std::find_if(o.frames.begin() + static_cast<long>(start), o.frames.end(),
+                                 [&](const FrameRecord& f) { return f.time - go.time >= shift.time - 1e-6; });
+    ASSERT_NE(at, o.frames.end());
+    EXPECT_TRUE(at->boosting) << "gear " << shift.toGear;
+    EXPECT_FLOAT_EQ(at->power, o.boostValue) << "gear " << shift.toGear;
+    EXPECT_FLOAT_EQ(at->rivalDrag, 0.12f) << "gear " << shift.toGear;
+  }
+}
+
+TEST(WholeRace, FourGearUpsAreAcceptedAndThePromptsStopAtTheLimit) {
+  const ObservedRace& o = Observed();
+  ASSERT_EQ(o.slip.shifts.size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(o.slip.shifts[k].toGear, static_cast<int>(k) + 2);
+    EXPECT_EQ(o.slip.shifts[k].judgement, "perfect");
+  }
+  EXPECT_EQ(o.extraTaps, 2);
+  EXPECT_EQ(o.slip.refusedShifts, 2) << "the taps beyond the limit are refused";
+  EXPECT_EQ(o.currentGearAtEnd, 5);
+  EXPECT_EQ(o.gearboxGearAtEnd, o.topGearIndex);
+
+  // In each of the first four gears the early prompt comes up before the perfect one (a prompt
+  // still up from before the gear change does not count), and each perfect shift flashes its
+  // feedback.
+  const std::size_t start = ReleaseFrame(o);
+  for (int gear = 1; gear <= 4; ++gear) {
+    SCOPED_TRACE("gear " + std::to_string(gear));
+    std::optional<double> early, perfect;
+    for (std::size_t i = start + 1; i < o.frames.size() && o.frames[i].gear <= gear; ++i) {
+      const FrameRecord& f = o.frames[i];
+      const FrameRecord& before = o.frames[i - 1];
+      if (f.gear != gear) continue;
+      if (!early && f.earlyShown && !before.earlyShown) early = f.time;
+      if (!perfect && f.perfectShown && !before.perfectShown) perfect = f.time;
+    }
+    ASSERT_TRUE(early && perfect);
+    EXPECT_LT(*early, *perfect);
+  }
+  for (const ShiftRecord& shift : o.slip.shifts) {
+    const auto at =
+        std::find_if(o.frames.begin() + static_cast<long>(start), o.frames.end(),
+                     [&](const FrameRecord& f) { return f.time - o.frames[start].time >= shift.time - 1e-6; });
+    ASSERT_NE(at, o.frames.end());
+    EXPECT_TRUE(at->perfectFeedback) << "gear " << shift.toGear;
+  }
+
+  // In top gear the engine climbs into the band again, but no shift prompt comes up any more.
+  bool flagged = false;
+  for (std::size_t i = start + 1; i < o.frames.size(); ++i) {
+    const FrameRecord& f = o.frames[i];
+    const FrameRecord& before = o.frames[i - 1];
+    if (f.gear < 5 || before.gear < 5) continue;
+    flagged = flagged || f.earlyFlag || f.perfectFlag || f.lateFlag;
+    EXPECT_FALSE(f.earlyShown && !before.earlyShown) << "at " << f.time;
+    EXPECT_FALSE(f.perfectShown && !before.perfectShown) << "at " << f.time;
+    EXPECT_FALSE(f.lateShown && !before.lateShown) << "at " << f.time;
+  }
+  EXPECT_TRUE(flagged) << "the engine never neared the band in top gear, so the limit went untested";
+}
+
+TEST(WholeRace, TheSameRaceTwiceGivesTheSameTimesBitForBit) {
+  const TimeSlip& first = SharedRace(7, 2, DriverKind::perfect).slip;
+  HeadlessRace again(ShippedContent(), {.level = 7, .car = 2});
+  auto driver = MakeDriver(DriverKind::perfect);
+  const TimeSlip second = again.Run(*driver);
+
+  ASSERT_TRUE(first.player.time && second.player.time && first.rival.Quarter() && second.rival.Quarter());
+  EXPECT_EQ(*first.player.time, *second.player.time);
+  EXPECT_EQ(first.rival.time, second.rival.time);
+  EXPECT_EQ(first.simulatedSeconds, second.simulatedSeconds);
+  EXPECT_EQ(first.player.topSpeedReadout, second.player.topSpeedReadout);
+  for (std::size_t k = 0; k < first.player.splits.size(); ++k) {
+    EXPECT_EQ(first.player.splits[k].time, second.player.splits[k].time) << first.player.splits[k].label;
+    EXPECT_EQ(first.rival.splits[k].time, second.rival.splits[k].time) << first.rival.splits[k].label;
+  }
+  ASSERT_EQ(first.shifts.size(), second.shifts.size());
+  for (std::size_t k = 0; k < first.shifts.size(); ++k) {
+    EXPECT_EQ(first.shifts[k].time, second.shifts[k].time);
+    EXPECT_EQ(first.shifts[k].pitch, second.shifts[k].pitch);
+  }
+}
+
+TEST(WholeRace, AnIdlePlayerNeverLeavesTheLineAndLoses) {
+  sl::MemoryStore store;
+  HeadlessRace race(ShippedContent(), {.level = 1, .car = 0, .store = &store, .limitSeconds = 40});
+  auto driver = MakeDriver(DriverKind::idle);
+  const TimeSlip s = race.Run(*driver);
+  EXPECT_FALSE(s.decided);
+  EXPECT_EQ(s.outcome, "loss");
+  EXPECT_TRUE(s.rival.finished);
+  EXPECT_FALSE(s.player.finished);
+  ASSERT_FALSE(s.player.splits.empty());
+  EXPECT_FALSE(s.player.splits.front().time) << "it never even made 60 ft";
+  EXPECT_TRUE(s.shifts.empty());
+  EXPECT_EQ(SavedProgress(store).Coins(), 0);
+}
+
+}  // namespace
+}  // namespace game
