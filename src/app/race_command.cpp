@@ -1,5 +1,7 @@
 #include "app/race_command.h"
 
+#include "race/session_statics.h"
+
 // Sections: drivers · the headless race · time slip · balance · sub-commands.
 
 #include <algorithm>
@@ -44,26 +46,6 @@ constexpr double kKmhPerMetrePerSecond = 3.6;
 
 double ReadoutToKmh(double readout) { return readout / kReadoutPerMetrePerSecond * kKmhPerMetrePerSecond; }
 
-/// Every race session static back to how a fresh run of the game has it, so races in one process
-/// do not leak into each other.
-void ResetRaceStatics() {
-  GameManager::Reset();
-  GameManager::GM = nullptr;
-  GameManager::UC = nullptr;
-  GameManager::CurrentLevelNo = 0;
-  GameManager::Enemy_Index = 0;
-  GameManager::Car_Index = 0;
-  GameManager::_justPlayThisLevel = false;
-  GameManager::_target = nullptr;
-  GameManager::Early_Prompt = false;
-  GameManager::Get_Ready = false;
-  UIController::UC = nullptr;
-  TriggerSystem::Timer = false;
-  MainMenuStatics::opponentName.clear();
-  MainMenuEntry::DirectLS = false;
-  MainMenuEntry::isSecondLoad = false;
-  LifeTimer::_b_isUserWaitingForLife = false;
-}
 
 }  // namespace
 
@@ -204,7 +186,7 @@ HeadlessRace::HeadlessRace(std::shared_ptr<const GameplayContent> content, RaceS
     setup_.store = ownStore_.get();
   }
   e.SetStore(setup_.store);
-  ResetRaceStatics();
+  ResetRaceSessionStatics();
   GameManager::CurrentLevelNo = setup_.level;
   GameManager::Enemy_Index = setup_.level;
   GameManager::Car_Index = setup_.car;
@@ -228,7 +210,7 @@ HeadlessRace::HeadlessRace(std::shared_ptr<const GameplayContent> content, RaceS
   e.LoadScene(kGameplayScene);
 }
 
-HeadlessRace::~HeadlessRace() { ResetRaceStatics(); }
+HeadlessRace::~HeadlessRace() { ResetRaceSessionStatics(); }
 
 GameManager* HeadlessRace::Race() const { return sceneStart_ >= 0 ? GameManager::GM.Get() : nullptr; }
 UIController* HeadlessRace::Interface() const { return sceneStart_ >= 0 ? UIController::UC.Get() : nullptr; }

@@ -1,5 +1,7 @@
 #include "race/race_fixture.h"
 
+#include "race/session_statics.h"
+
 #include "platform/core/log.h"
 #include "platform/tween/panel_tween.h"
 #include "race/opponent/ai_controller.h"
@@ -12,21 +14,6 @@ namespace game::testing {
 
 namespace {
 
-void ResetRaceStatics() {
-  GameManager::Reset();
-  GameManager::GM = nullptr;
-  GameManager::UC = nullptr;
-  GameManager::CurrentLevelNo = 0;
-  GameManager::Enemy_Index = 0;
-  GameManager::Car_Index = 0;
-  GameManager::_justPlayThisLevel = false;
-  GameManager::_target = nullptr;
-  GameManager::Early_Prompt = false;
-  GameManager::Get_Ready = false;
-  UIController::UC = nullptr;
-  TriggerSystem::Timer = false;
-  MainMenuStatics::opponentName.clear();
-}
 
 sl::GameObject* Child(sl::Engine& e, const std::string& name, sl::GameObject* parent, bool active = true) {
   sl::GameObject* o = e.CreateObject(name, parent);
@@ -84,12 +71,12 @@ sl::Collider* RaceFixture::ColliderOf(sl::GameObject* c) {
 
 RaceFixture::RaceFixture(float frameSeconds) : run(frameSeconds), engine(run.GetEngine()) {
   sl::debug::SetEchoToStderr(false);
-  ResetRaceStatics();
+  ResetRaceSessionStatics();
   engine.SetStore(&store);
   table = std::make_shared<const LevelTable>(LevelTable::Load(std::string(SL_ASSET_DIR) + "/levels.json"));
 }
 
-RaceFixture::~RaceFixture() { ResetRaceStatics(); }
+RaceFixture::~RaceFixture() { ResetRaceSessionStatics(); }
 
 void RaceFixture::Build(const RaceOptions& options) {
   if (options.physics && !sl::PhysicsWorld::Of(engine)) engine.AddSystem<sl::PhysicsWorld>(engine);

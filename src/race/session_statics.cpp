@@ -1,0 +1,31 @@
+#include "race/session_statics.h"
+
+#include "race/game_manager.h"
+#include "race/race_links.h"
+#include "race/trigger_system.h"
+#include "race_ui/menu_entry.h"
+#include "race_ui/retry_timer.h"
+#include "race_ui/ui_controller.h"
+
+namespace game {
+
+void ResetRaceSessionStatics() {
+  GameManager::Reset();
+  GameManager::GM = nullptr;
+  GameManager::UC = nullptr;
+  GameManager::CurrentLevelNo = 0;
+  GameManager::Enemy_Index = 0;
+  GameManager::Car_Index = 0;
+  GameManager::_justPlayThisLevel = false;
+  GameManager::_target = nullptr;
+  GameManager::Early_Prompt = false;
+  GameManager::Get_Ready = false;
+  UIController::UC = nullptr;
+  TriggerSystem::Timer = false;
+  MainMenuStatics::opponentName.clear();
+  MainMenuEntry::DirectLS = false;
+  MainMenuEntry::isSecondLoad = false;
+  LifeTimer::_b_isUserWaitingForLife = false;
+}
+
+}  // namespace game
