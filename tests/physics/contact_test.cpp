@@ -9,6 +9,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/headless.h"
 #include "platform/physics/physics.h"
+#include "test_car.h"
 
 namespace sl {
 namespace {
@@ -124,33 +125,8 @@ TEST(Trigger, PassingNearACornerCountsOnlyARealOverlap) {
   }
 }
 
-// Car-like: the root has the body and a recorder, the colliders are on children.
-struct Car {
-  Rigidbody* body;
-  BoxCollider* chassis;
-  BoxCollider* cabin;
-};
-Car MakeCar(Engine& e, Vector3 position, bool gravity) {
-  Car car{};
-  e.Instantiate([&](Engine& eng) {
-    GameObject* root = eng.CreateObject("car");
-    root->tag = "Player";
-    root->transform.SetPosition(position);
-    GameObject* chassis = eng.CreateObject("chassis", root);
-    chassis->transform.SetLocalPosition({0, 0.5f, 0});
-    car.chassis = chassis->AddComponent<BoxCollider>();
-    car.chassis->size = {2, 0.6f, 4.5f};
-    GameObject* cabin = eng.CreateObject("cabin", root);
-    cabin->transform.SetLocalPosition({0, 1.1f, -0.3f});
-    car.cabin = cabin->AddComponent<BoxCollider>();
-    car.cabin->size = {1.6f, 0.6f, 2};
-    car.body = root->AddComponent<Rigidbody>();
-    car.body->mass = 1200;
-    car.body->useGravity = gravity;
-    return root;
-  });
-  return car;
-}
+using Car = sl::testing::TestCar;
+Car MakeCar(Engine& e, Vector3 position, bool gravity) { return sl::testing::MakeTestCar(e, position, gravity); }
 
 TEST(Trigger, CarThroughTheFinishReachesTheTriggerTheCollidersAndTheBody) {
   Scene s;

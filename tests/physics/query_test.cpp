@@ -7,6 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/headless.h"
 #include "platform/physics/physics.h"
+#include "test_car.h"
 
 namespace sl {
 namespace {
@@ -148,32 +149,8 @@ TEST(Raycast, LongRoadGivesMillimetreHitsAlongItsWholeLength) {
   EXPECT_GT(rays, 800);
 }
 
-// A car-like body: the root has the rigid body, the colliders are on children.
-struct Car {
-  Rigidbody* body;
-  BoxCollider* chassis;
-  BoxCollider* cabin;
-};
-Car MakeCar(Engine& e, Vector3 position) {
-  Car car{};
-  e.Instantiate([&](Engine& eng) {
-    GameObject* root = eng.CreateObject("car");
-    root->transform.SetPosition(position);
-    GameObject* chassis = eng.CreateObject("chassis", root);
-    chassis->transform.SetLocalPosition({0, 0.5f, 0});
-    car.chassis = chassis->AddComponent<BoxCollider>();
-    car.chassis->size = {2, 0.6f, 4.5f};
-    GameObject* cabin = eng.CreateObject("cabin", root);
-    cabin->transform.SetLocalPosition({0, 1.1f, -0.3f});
-    car.cabin = cabin->AddComponent<BoxCollider>();
-    car.cabin->size = {1.6f, 0.6f, 2};
-    car.body = root->AddComponent<Rigidbody>();
-    car.body->mass = 1200;
-    car.body->useGravity = false;
-    return root;
-  });
-  return car;
-}
+using Car = sl::testing::TestCar;
+Car MakeCar(Engine& e, Vector3 position) { return sl::testing::MakeTestCar(e, position, false); }
 
 TEST(Raycast, ChildColliderReportsItsOwnObjectAndItsParentsBody) {
   Scene s;
