@@ -282,8 +282,8 @@ BuiltWheel BuildCorner(sl::Engine& engine, sl::GameObject* root, const CarSpec& 
   wheel->generateHardCollider = false;
   auto* landing = wheelObject->AddComponent<sl::AudioSource>();
   wheel->impactSnd = landing;
-  wheel->tireHitClips = {sl::MakeClip("tire_hit_1", 0.4f), sl::MakeClip("tire_hit_2", 0.4f)};
-  wheel->rimHitClip = sl::MakeClip("rim_hit", 0.4f);
+  wheel->tireHitClips = {sl::MakeClip("click", 0.2f), sl::MakeClip("click", 0.3f)};
+  wheel->rimHitClip = sl::MakeClip("crash", 0.4f);
 
   // The suspension steps after its wheel: the wheel's ray then starts from the suspension's pose of
   // the previous step, which the contact point's "+ velocity × step" carries to the present, so
@@ -342,7 +342,7 @@ sl::GameObject* BuildCar(sl::Engine& engine, const CarSpec& spec, const std::str
   engineObject->AddComponent<DriveForce>();
   auto* motor = engineObject->AddComponent<GasMotor>();
   auto* engineSound = engineObject->AddComponent<sl::AudioSource>();
-  engineSound->clip = sl::MakeClip("engine_loop", 2);
+  engineSound->clip = sl::MakeClip("engine", 2);
   engineSound->loop = true;
   engineSound->playOnAwake = true;
   motor->ignition = true;
@@ -352,11 +352,11 @@ sl::GameObject* BuildCar(sl::Engine& engine, const CarSpec& spec, const std::str
   motor->minPitch = spec.minPitch;
   motor->maxPitch = spec.maxPitch;
   auto* boostLoop = Child(engine, engineObject, "Boost Sound")->AddComponent<sl::AudioSource>();
-  boostLoop->clip = sl::MakeClip("boost_loop", 1.5f);
+  boostLoop->clip = sl::MakeClip("boost", 1.5f);
   boostLoop->loop = true;
   motor->boostLoopSnd = boostLoop;
-  motor->boostStart = sl::MakeClip("boost_start", 0.6f);
-  motor->boostEnd = sl::MakeClip("boost_end", 0.6f);
+  motor->boostStart = sl::MakeClip("boost", 0.6f);
+  motor->boostEnd = sl::MakeClip("shift", 0.6f);
   for (float x : {-0.4f, 0.4f}) {
     // Exhaust tips at the tail, below the engine object.
     sl::GameObject* flame = Child(engine, engineObject, x < 0 ? "Flame L" : "Flame R", {x, -0.2f, -size.z * 0.8f});
@@ -401,7 +401,7 @@ sl::GameObject* BuildCar(sl::Engine& engine, const CarSpec& spec, const std::str
   vp->engine = motor;
   auto* crash = Child(engine, root, "Crash Sound")->AddComponent<sl::AudioSource>();
   vp->crashSnd = crash;
-  vp->crashClips = {sl::MakeClip("crash_1", 0.8f), sl::MakeClip("crash_2", 0.8f)};
+  vp->crashClips = {sl::MakeClip("crash", 0.8f), sl::MakeClip("crash", 0.6f)};
   auto* sparks = Child(engine, root, "Sparks")->AddComponent<sl::ParticleSystem>();
   sparks->loop = false;
   sparks->duration = 0.4f;

@@ -27,7 +27,7 @@
 #include "race/opponent/follow_ai.h"
 #include "race/opponent/jet_detector.h"
 #include "race/opponent/vehicle_waypoint.h"
-#include "race/start_request.h"
+#include "race/start_presentation.h"
 #include "race/trigger_system.h"
 #include "race/vehicle_menu.h"
 #include "race_ui/results_screen.h"
@@ -186,10 +186,30 @@ struct CameraRig {
   GameObject* chase = nullptr;
   GameObject* mainCamera = nullptr;
   CameraControl* cameraControl = nullptr;
+  GameObject* startRig = nullptr;
+  GameObject* winPivot = nullptr;
+  Level1CutScene* winCutScene = nullptr;
 };
 
+/// The pose objects the camera button cycles through, as local poses of the main camera.
+void CameraPoses(sl::Engine& e, CameraControl& chase, GameObject* rig) {
+  struct Pose {
+    const char* name;
+    Vector3 position;
+    float pitch;
+  };
+  // Behind and above (the pose the camera starts in), at the bumper, and high behind.
+  const Pose poses[] = {{"Chase", {0, 0, 0}, 11}, {"Bumper", {0, -1.9f, 6.4f}, 2}, {"High", {0, 3.5f, -4}, 24}};
+  for (const Pose& p : poses) {
+    GameObject* o = Child(e, std::string("Camera Pose ") + p.name, rig, p.position);
+    o->transform.SetLocalRotation(Quaternion::Euler(p.pitch, 0, 0));
+    chase.CamPos.emplace_back(o);
+  }
+}
+
 /// Chase rig → drift → main camera behind the player's car (the rig follows the car from the race
-/// start on); the cut-scene cameras wait, switched off, where their scenes play.
+/// start on). The intro camera shows the car from the front until it hands over to the main
+/// camera just before GO; the win orbit waits, switched off, until the win sequence cues it.
 CameraRig BuildCameras(sl::Engine& e) {
   CameraRig rig;
   rig.chase = e.CreateObject("Chase Camera Rig");
@@ -215,16 +235,42 @@ CameraRig BuildCameras(sl::Engine& e) {
   shake->shake = 0.004f;  // the launch gauge scales it with the revs
   rig.mainCamera->AddComponent<BoostCamera>();
   chase->cam = camera;
+  CameraPoses(e, *chase, rig.chase);
 
-  GameObject* start = e.CreateObject("Start Cut Scene Rig");
-  start->transform.SetPositionAndRotation({strip::kPlayerLaneX - 4, 1.2f, strip::kStagingZ + 6},
-                                          Quaternion::Euler(5, 150, 0));
-  start->AddComponent<sl::Camera>()->SetEnabled(false);
-  GameObject* win = e.CreateObject("Win Cut Scene Camera");
-  win->transform.SetPositionAndRotation({8, 3, strip::kFinishZ + 40}, Quaternion::Euler(8, 200, 0));
-  win->AddComponent<sl::Camera>()->SetEnabled(false);
+  // The start rig stands where the player's car does (Starting_Anim puts it there).
+  rig.startRig = e.CreateObject("Start Cut Scene Rig");
+  rig.startRig->transform.SetPosition({strip::kPlayerLaneX, 0, strip::kStagingZ});
+  GameObject* intro = Child(e, "Intro Camera", rig.startRig, {-3.6f, 1.1f, 7});
+  intro->transform.SetLocalRotation(Quaternion::Euler(4, 153, 0));
+  intro->AddComponent<sl::Camera>()->farClipPlane = 1500;
+  auto* handOver = intro->AddComponent<Camera_321>();
+  handOver->mainCamera = rig.mainCamera;
+  handOver->secondWaitTime = 2.5f;  // back behind the car half a second before GO
+  intro->AddComponent<RandomLerp>();
+  rig.mainCamera->SetActive(false);
+
+  rig.winPivot = e.CreateObject("Win Cut Scene Pivot");
+  GameObject* win = Child(e, "Win Cut Scene Camera", rig.winPivot, {0, 2.2f, -9});
+  auto* winCamera = win->AddComponent<sl::Camera>();
+  winCamera->fieldOfView = 55;
+  winCamera->farClipPlane = 1500;
+  rig.winCutScene = win->AddComponent<Level1CutScene>();
+  rig.winCutScene->pivot = rig.winPivot;
+  rig.winCutScene->playerCameraMain = camera;
+  rig.winPivot->SetActive(false);
   return rig;
 }
+
+/// Switches its objects on when its own object is switched on: cues that ride on an object the
+/// race shows at the right moment (the win's finish flag starts the win orbit).
+class CueOnEnable : public sl::Component {
+ public:
+  std::vector<sl::Ref<GameObject>> objects;
+  void OnEnable() override {
+    for (const auto& o : objects)
+      if (GameObject* g = o.Get()) g->SetActive(true);
+  }
+};
 
 // ---------------------------------------------------------------- the cars
 
@@ -396,6 +442,13 @@ class Layout {
   sl::Engine& e_;
 };
 
+/// Keyboard keys that press `widget` as a tap would.
+template <class W>
+W* Keys(W* widget, std::initializer_list<sl::Key> keys) {
+  widget->gameObject.template AddComponent<sl::KeyShortcut>()->keys = keys;
+  return widget;
+}
+
 /// Switches `o` off `seconds` after each time it is shown: flashes and banners that the race only
 /// ever switches on.
 AutoObject* Flash(GameObject* o, float seconds) {
@@ -423,6 +476,10 @@ GameEndValues* ResultLines(Layout& l, GameObject* panel, float top, const std::s
       l.Label("best_Record", panel, Layout::kCentre, {20, top - 92}, {170, 30}, "", 18, palette::kGold);
   return values;
 }
+
+/// The keyboard, as the pre-race panel shows it (the README lists the same).
+constexpr const char* kKeyboardHelp[] = {"Keys: W / Up gas   Space / E shift up   Q / Down shift down",
+                                         "Return start now   P / Esc pause   C camera"};
 
 struct Interface {
   UIController* ui = nullptr;
@@ -469,14 +526,17 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
 
   sl::Button* pause = l.Button("Btn_Pause", hud, Layout::kTopRight, {-44, -44}, {56, 56}, "II");
   pause->onClick.AddListener([&ui] { ui.Pause_Btn(); });
+  Keys(pause, {sl::Key::P, sl::Key::Escape});
   ui.Btn_Pause = &pause->gameObject;
-  GameObject* camButton = &l.Button("camChange_btn", hud, Layout::kTopRight, {-112, -44}, {56, 56}, "CAM")->gameObject;
+  GameObject* camButton =
+      &Keys(l.Button("camChange_btn", hud, Layout::kTopRight, {-112, -44}, {56, 56}, "CAM"), {sl::Key::C})->gameObject;
   camButton->SetActive(false);
   ui.camChange_btn = camButton;
 
   sl::Button* gas =
       l.Button(kAcceleratorButton, hud, Layout::kBottomRight, {-122, 122}, {170, 170}, "GAS", palette::kGas);
   gas->gameObject.GetComponent<sl::Image>()->sprite = "circle";
+  Keys(gas, {sl::Key::W, sl::Key::UpArrow});
   GameObject* gasObject = &gas->gameObject;
   gas->onPointerDown.AddListener([&ui, gasObject] { ui.Btn_Accelerate_Down(gasObject); });
   gas->onPointerUp.AddListener([&ui, gasObject] { ui.Btn_Accelerate_Up(gasObject); });
@@ -490,8 +550,10 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
       ->raycastTarget = false;
   l.Label("Shift Label", &up->gameObject, Layout::kCentre, {0, -40}, {150, 28}, "SHIFT UP", 20);
   up->onClick.AddListener([&ui] { ui.Btn_GearUp(); });
+  Keys(up, {sl::Key::Space, sl::Key::E});
   sl::Button* down = l.Button(kGearDownButton, gears, Layout::kCentre, {0, -82}, {130, 60}, "DOWN");
   down->onClick.AddListener([&ui] { ui.Btn_GearDown(); });
+  Keys(down, {sl::Key::Q, sl::Key::DownArrow});
   ui.gearUpText = &l.Label("gearUpText", gears, Layout::kCentre, {0, 130}, {220, 28}, "SHIFT IN THE GREEN", 17,
                            palette::kGold, false)
                        ->gameObject;
@@ -516,11 +578,13 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   ui.Get_Ready = flash("Get_Ready", "GET READY", -48, palette::kBlue, 0.8f);
 
   // The launch hint takes the gear buttons' corner until they come up at the start.
-  GameObject* startBar = l.Element("Start_Bar", hud, Layout::kBottomLeft, {200, 80}, {370, 64});
+  GameObject* startBar = l.Element("Start_Bar", hud, Layout::kBottomLeft, {200, 96}, {370, 110});
   Layout::Picture(startBar, "panel", palette::kPanel);
-  l.Label("Hint", startBar, Layout::kCentre, {0, 12}, {360, 24}, "Hold GAS to rev the engine.", 16);
-  l.Label("Hint 2", startBar, Layout::kCentre, {0, -12}, {360, 24}, "Needle in the green at GO: perfect launch", 16,
+  l.Label("Hint", startBar, Layout::kCentre, {0, 36}, {360, 24}, "Hold GAS to rev the engine.", 16);
+  l.Label("Hint 2", startBar, Layout::kCentre, {0, 14}, {360, 24}, "Needle in the green at GO: perfect launch", 16,
           palette::kGreen);
+  l.Label("Keys", startBar, Layout::kCentre, {0, -14}, {360, 20}, kKeyboardHelp[0], 13, palette::kBlue);
+  l.Label("Keys 2", startBar, Layout::kCentre, {0, -34}, {360, 20}, kKeyboardHelp[1], 13, palette::kBlue);
   ui.Start_Bar = startBar;
   out.countdown = l.Label("Countdown", hud, Layout::kCentre, {0, -48}, {240, 100}, "", 96, palette::kGold);
 
@@ -547,7 +611,7 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   gauge->Accelerate_Lower_Limit = 300;  // wound 40..60 of its 75 degrees
   gauge->Accelerate_Higher_Limit = 320;
   auto* rev = launchNeedle->AddComponent<sl::AudioSource>();
-  rev->clip = sl::MakeClip("rev_loop", 1.5f);
+  rev->clip = sl::MakeClip("engine", 1.5f);
   rev->loop = true;
   gauge->_AS = rev;
   gauge->needle = launchNeedle->GetComponent<sl::Image>();
@@ -638,20 +702,26 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   coins->coinText = l.Label("Coins", won, Layout::kCentre, {60, -72}, {120, 36}, "", 24, palette::kGold);
   if (sl::Store* store = e.GetStore()) coins->totalCoins = SavedProgress(*store).Coins();  // before this race's prize
   auto* ching = won->AddComponent<sl::AudioSource>();
-  ching->clip = sl::MakeClip("coin_tick", 0.3f);
+  ching->clip = sl::MakeClip("coin", 0.3f);
   ching->loop = true;
   coins->coinChangeSound = ching;
-  bind(l.Button("Btn_Restart", won, Layout::kCentre, {-190, -190}, {160, 60}, "RESTART"), [&ui] { ui.Btn_Restart(); });
-  bind(l.Button("Btn_NextLevel", won, Layout::kCentre, {0, -190}, {160, 60}, "NEXT"), [&ui] { ui.LoadNextLevel(); });
-  bind(l.Button("Btn_MainMenu", won, Layout::kCentre, {190, -190}, {160, 60}, "MENU"), [&ui] { ui.GoToMainMenu(); });
+  bind(Keys(l.Button("Btn_Restart", won, Layout::kCentre, {-190, -190}, {160, 60}, "RESTART (R)"), {sl::Key::R}),
+       [&ui] { ui.Btn_Restart(); });
+  bind(Keys(l.Button("Btn_NextLevel", won, Layout::kCentre, {0, -190}, {160, 60}, "NEXT (N)"),
+            {sl::Key::N, sl::Key::Return}),
+       [&ui] { ui.LoadNextLevel(); });
+  bind(Keys(l.Button("Btn_MainMenu", won, Layout::kCentre, {190, -190}, {160, 60}, "MENU (M)"), {sl::Key::M}),
+       [&ui] { ui.GoToMainMenu(); });
   ui.Level_Complete = won;
 
   GameObject* lost = panel("Level_Fail", "YOU LOST", palette::kRed);
   l.Label("Task", lost, Layout::kCentre, {0, 110}, {600, 36}, "Shift in the green and beat " + rival, 22);
-  sl::Button* retry = l.Button("_btn_RestartFromFail", lost, Layout::kCentre, {-100, -190}, {180, 60}, "RETRY");
+  sl::Button* retry = Keys(l.Button("_btn_RestartFromFail", lost, Layout::kCentre, {-100, -190}, {180, 60}, "RETRY (R)"),
+                           {sl::Key::R, sl::Key::Return});
   bind(retry, [&ui] { ui.Btn_Restart(); });
   ui._btn_RestartFromFail = retry;
-  bind(l.Button("Btn_MainMenu", lost, Layout::kCentre, {100, -190}, {180, 60}, "MENU"), [&ui] { ui.GoToMainMenu(); });
+  bind(Keys(l.Button("Btn_MainMenu", lost, Layout::kCentre, {100, -190}, {180, 60}, "MENU (M)"), {sl::Key::M}),
+       [&ui] { ui.GoToMainMenu(); });
   GameObject* lives = l.Element("_go_Lifetimer", lost, Layout::kCentre, {0, -60}, {420, 90}, false);
   Layout::Picture(lives, "panel", palette::kPanel);
   l.Label("Text", lives, Layout::kCentre, {0, 20}, {410, 30}, "Too many losses in a row. Next try in", 18);
@@ -662,15 +732,17 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   ui.Level_Fail = lost;
 
   GameObject* pausePanel = panel("Level_Pause", "PAUSED", palette::kText);
-  bind(l.Button("Btn_Resume", pausePanel, Layout::kCentre, {0, 40}, {220, 64}, "RESUME"), [&ui] { ui.Btn_Resume(); });
-  bind(l.Button("Btn_Restart", pausePanel, Layout::kCentre, {0, -40}, {220, 64}, "RESTART"),
+  bind(Keys(l.Button("Btn_Resume", pausePanel, Layout::kCentre, {0, 40}, {220, 64}, "RESUME (P)"),
+            {sl::Key::P, sl::Key::Escape}),
+       [&ui] { ui.Btn_Resume(); });
+  bind(Keys(l.Button("Btn_Restart", pausePanel, Layout::kCentre, {0, -40}, {220, 64}, "RESTART (R)"), {sl::Key::R}),
        [&ui] { ui.Btn_Restart(); });
-  bind(l.Button("Btn_MainMenu", pausePanel, Layout::kCentre, {0, -120}, {220, 64}, "MENU"),
+  bind(Keys(l.Button("Btn_MainMenu", pausePanel, Layout::kCentre, {0, -120}, {220, 64}, "MENU (M)"), {sl::Key::M}),
        [&ui] { ui.GoToMainMenu(); });
   ui.Level_Pause = pausePanel;
 
   GameObject* trained = panel("Toturial_level", "TRAINING COMPLETE", palette::kGold);
-  bind(l.Button("Btn_Continue", trained, Layout::kCentre, {0, -150}, {220, 64}, "CONTINUE"),
+  bind(Keys(l.Button("Btn_Continue", trained, Layout::kCentre, {0, -150}, {220, 64}, "CONTINUE"), {sl::Key::Return}),
        [&ui] { ui.GoToMainMenu(); });
   ui.Toturial_level = trained;
 
@@ -696,27 +768,51 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   return out;
 }
 
-/// The start animation: the 3-2-1 countdown on the interface, with the timed start request.
-GameObject* BuildStartAnimation(sl::Engine& e, sl::Text* countdown) {
+/// The start animation: the 3-2-1 countdown with its beeps, released by the race session at the
+/// end of its hold. Its first event switches on the countdown (_321, which takes the Return key
+/// from then on) and its event at GO asks for the start.
+GameObject* BuildStartAnimation(sl::Engine& e, sl::Text* countdown, GameObject* startRig, VehicleMenu* spawner) {
   GameObject* anim = e.CreateObject("Starting_Anim");
+  auto* placement = anim->AddComponent<Starting_Anim>();
+  placement->CutScene = startRig;
+  placement->_VehicleMenu = spawner;
+  auto* beeps = anim->AddComponent<sl::AudioSource>();
+  beeps->clip = sl::MakeClip("beep", 0.3f);
+  const sl::AudioClipRef go = sl::MakeClip("go", 0.7f);
+
+  GameObject* counter = Child(e, "321", anim);
+  auto* countdown321 = counter->AddComponent<_321>();
+  counter->SetActive(false);
+
   auto* animator = anim->AddComponent<sl::Animator>();
   const sl::Ref<sl::Text> text = countdown;
-  const auto show = [text](const char* s) {
-    return [text, s] {
+  const sl::Ref<sl::AudioSource> sound = beeps;
+  const auto show = [text, sound](const char* s, sl::AudioClipRef clip) {
+    return [text, sound, s, clip] {
       if (sl::Text* t = text.Get()) t->text = s;
+      if (sl::AudioSource* a = sound.Get(); a && clip) a->PlayOneShot(clip);
     };
   };
+  const sl::Ref<GameObject> counterRef = counter;
+  const sl::Ref<_321> request = countdown321;
   constexpr float kCountdown = 3;
   animator->AddClip({"Countdown",
                      kCountdown + 1,
                      false,
-                     {{0.001f, show("3")},
-                      {1, show("2")},
-                      {2, show("1")},
-                      {kCountdown, show("GO!")},
-                      {kCountdown + 0.75f, show("")}}});
+                     {{0.001f,
+                       [counterRef] {
+                         if (GameObject* c = counterRef.Get()) c->SetActive(true);
+                       }},
+                      {0.001f, show("3", beeps->clip)},
+                      {1, show("2", beeps->clip)},
+                      {2, show("1", beeps->clip)},
+                      {kCountdown,
+                       [request] {
+                         if (_321* r = request.Get()) r->AnimEnd();
+                       }},
+                      {kCountdown, show("GO!", go)},
+                      {kCountdown + 0.75f, show("", nullptr)}}});
   animator->Play("Countdown");
-  anim->AddComponent<StartRequestTimer>()->countdownSeconds = kCountdown;
   return anim;
 }
 
@@ -772,15 +868,23 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
 
   GameObject* engineSound = engine.CreateObject("Engine");
   auto* idle = engineSound->AddComponent<sl::AudioSource>();
-  idle->clip = sl::MakeClip("crowd_and_idle", 4);
+  idle->clip = sl::MakeClip("engine", 4);
   idle->loop = true;
   idle->playOnAwake = true;
   gm->Engine = engineSound;
   GameObject* screech = engine.CreateObject("TireScreech");
-  screech->AddComponent<sl::AudioSource>()->clip = sl::MakeClip("tire_screech", 1.2f);
+  screech->AddComponent<sl::AudioSource>()->clip = sl::MakeClip("screech", 1.2f);
   screech->SetActive(false);
   gm->TireScreech = screech;
-  gm->Starting_Anim = BuildStartAnimation(engine, ui.countdown);
+  gm->Starting_Anim = BuildStartAnimation(engine, ui.countdown, cameras.startRig, spawner);
+  gm->_cutscene = cameras.winCutScene;
+  if (auto* camButton = ui.ui->camChange_btn ? ui.ui->camChange_btn->GetComponent<sl::Button>() : nullptr) {
+    const sl::Ref<CameraControl> chase = cameras.cameraControl;
+    camButton->onClick.AddListener([chase] {
+      if (CameraControl* c = chase.Get()) c->ChangeCamera();
+    });
+  }
+  ui.finalFlag->AddComponent<CueOnEnable>()->objects.emplace_back(cameras.winPivot);
 
   GameObject* opponents = engine.CreateObject("Opponents");
   for (const OpponentSlotInfo& slot : content.Opponents()) {

@@ -197,7 +197,6 @@ TEST(GameManagerStart, ReturnRequestsTheStartAtOnceDuringTheCountdown) {
   f.run.TapKey(f.run.Frame() + 1, sl::Key::Return);
   f.RunFrames(2);
   EXPECT_TRUE(TriggerSystem::Timer);
-  EXPECT_TRUE(f.startTimer->requested);
 }
 
 TEST(GameManagerStart, StartReleasesTheCarsAndShowsTheRaceInterface) {

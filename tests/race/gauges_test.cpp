@@ -14,7 +14,7 @@ struct LaunchFixture : ::testing::Test {
   RaceFixture f;
   void SetUp() override {
     f.Build();                              // band 300..320
-    f.startTimer->countdownSeconds = 1000;  // the gauge stops at the race start
+    f.countdownEnds = false;  // the gauge stops at the race start
   }
   void Hold(int frames) {
     f.gm->Accelerate_Pressed = true;

@@ -221,7 +221,16 @@ void RaceFixture::BuildScene(sl::Engine& e, const RaceOptions& options) {
   gm->shiftBlinker = Child(e, "shiftBlinker", nullptr, false);
   sl::GameObject* startAnim = e.CreateObject("Starting_Anim");
   startAnimator = startAnim->AddComponent<sl::Animator>();
-  startTimer = startAnim->AddComponent<StartRequestTimer>();
+  sl::GameObject* counter = Child(e, "321", startAnim, false);
+  countdown = counter->AddComponent<_321>();
+  startAnimator->AddClip({"Countdown",
+                          4,
+                          false,
+                          {{0.001f, [counter] { counter->SetActive(true); }},
+                           {3, [this] {
+                              if (countdownEnds) countdown->AnimEnd();
+                            }}}});
+  startAnimator->Play("Countdown");
   gm->Starting_Anim = startAnim;
   if (options.coinsText) gm->coinsWinText = TextChild(e, "coinsWinText", canvas);
   gm->_FinalShashka = Child(e, "_FinalShashka", nullptr, false);
@@ -242,7 +251,6 @@ void RaceFixture::BuildScene(sl::Engine& e, const RaceOptions& options) {
   zone->size = {40, 4, 1};
   finish = line->AddComponent<TriggerSystem>();
   finish->GM = gm;
-  startTimer->countdownSeconds = 3;
 }
 
 }  // namespace game::testing

@@ -33,7 +33,7 @@
 #include "race/gauges.h"
 #include "race/level_table.h"
 #include "race/race_links.h"
-#include "race/start_request.h"
+#include "race/start_presentation.h"
 #include "race/trigger_system.h"
 #include "race/vehicle_menu.h"
 #include "race_ui/ui_controller.h"
@@ -119,7 +119,9 @@ class RaceFixture {
   Needle_Rotate* launchGauge = nullptr;
   Distance_Calculator* distances = nullptr;
   TriggerSystem* finish = nullptr;
-  StartRequestTimer* startTimer = nullptr;
+  _321* countdown = nullptr;
+  /// The countdown animation asks for the start at its end; tests that start with Return clear it.
+  bool countdownEnds = true;
   sl::Animator* startAnimator = nullptr;
   FakeBoostCamera* boostCamera = nullptr;
   FakeShake* shake = nullptr;

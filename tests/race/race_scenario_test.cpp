@@ -177,7 +177,7 @@ TEST(RaceScenario, APerfectLaunchGetsAwayFaster) {
     SCOPED_TRACE(perfect);
     RaceRun r;
     r.Build({.level = 4, .opponentSlots = 0});
-    r.f.startTimer->countdownSeconds = 1000;  // the start comes from the Return key
+    r.f.countdownEnds = false;  // the start comes from the Return key
     r.f.EndHold();
     if (perfect) {
       r.f.gm->Accelerate_Pressed = true;

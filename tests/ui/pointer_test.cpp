@@ -315,5 +315,41 @@ TEST_F(Pointer, DraggingAcrossASliderSetsItsValueAlongItsLength) {
   }
 }
 
+TEST_F(Pointer, KeyShortcutsPressLikeAFingerOnlyWhileTheButtonCanBeUsed) {
+  auto* b = Widget<Button>("gas");
+  b->gameObject.AddComponent<KeyShortcut>()->keys = {Key::Space, Key::W};
+  auto& log = Watch(b);
+  const auto f = run.Frame();
+  run.KeyDown(f + 1, Key::Space);
+  run.At(f + 2, [&](Input&) { EXPECT_TRUE(b->IsPressed()); });
+  run.KeyDown(f + 3, Key::W);  // a second key on a held button adds no second press
+  run.KeyUp(f + 4, Key::Space);
+  run.KeyUp(f + 5, Key::W);
+  run.RunFrames(6);
+  EXPECT_EQ(log, (std::vector<std::string>{"down@" + std::to_string(f + 1), "click@" + std::to_string(f + 4),
+                                           "up@" + std::to_string(f + 5), "click@" + std::to_string(f + 5)}));
+
+  // Not interactable: the key is ignored. Shown while the key is held: its release does nothing.
+  log.clear();
+  b->interactable = false;
+  run.TapKey(run.Frame() + 1, Key::Space);
+  run.RunFrames(3);
+  b->interactable = true;
+  b->gameObject.SetActive(false);
+  run.KeyDown(run.Frame() + 1, Key::Space);
+  run.At(run.Frame() + 2, [&](Input&) { b->gameObject.SetActive(true); });
+  run.KeyUp(run.Frame() + 3, Key::Space);
+  run.RunFrames(4);
+  EXPECT_TRUE(log.empty()) << log.front();
+
+  // Hidden while held: let go without a click.
+  run.KeyDown(run.Frame() + 1, Key::W);
+  run.At(run.Frame() + 2, [&](Input&) { b->gameObject.SetActive(false); });
+  run.KeyUp(run.Frame() + 3, Key::W);
+  run.RunFrames(4);
+  EXPECT_EQ(log.size(), 2u);
+  EXPECT_EQ(log.back().rfind("up@", 0), 0u) << log.back();
+}
+
 }  // namespace
 }  // namespace sl

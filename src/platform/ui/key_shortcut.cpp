@@ -1,0 +1,35 @@
+#include "platform/ui/key_shortcut.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/ui/selectable.h"
+
+namespace sl {
+
+Selectable* KeyShortcut::Target() { return gameObject.GetComponent<Selectable>(); }
+
+void KeyShortcut::Update() {
+  Selectable* target = Target();
+  if (!target) return;
+  const Input& input = GetEngine().GetInput();
+  for (Key key : keys) {
+    PointerEvent e;
+    e.pointerId = PointerIdOf(key);
+    if (input.GetKeyDown(key) && target->IsInteractable()) target->PointerPress(e);
+    // A release clicks only a widget that is still there to click.
+    if (input.GetKeyUp(key)) target->PointerRelease(e, target->IsInteractable());
+  }
+}
+
+void KeyShortcut::OnDisable() {
+  // The widget's own OnDisable lets go of its presses when the object goes; this covers the
+  // shortcut alone being switched off while a key holds the widget down.
+  if (Selectable* target = Target())
+    for (Key key : keys) {
+      PointerEvent e;
+      e.pointerId = PointerIdOf(key);
+      target->PointerRelease(e, false);
+    }
+}
+
+}  // namespace sl
