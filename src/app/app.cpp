@@ -10,12 +10,8 @@
 #include <CLI/CLI.hpp>
 
 #include "app/paths.h"
+#include "app/play.h"
 #include "app/race_command.h"
-#include "app/settings.h"
-#include "platform/core/headless.h"
-#include "platform/core/log.h"
-#include "platform/store/sqlite_store.h"
-#include "scenes/scenes.h"
 
 #ifndef SL_VERSION
 #define SL_VERSION "0.0.0"
@@ -27,7 +23,7 @@ namespace {
 
 struct Options {
   std::optional<std::string> dataDir;
-  long frames = 600;
+  PlayOptions play;
 };
 
 /// A whole number within lo..hi, with a message that says which.
@@ -45,41 +41,6 @@ CLI::Validator WholeNumberIn(int lo, int hi, const std::string& what) {
       std::to_string(lo) + ".." + std::to_string(hi));
 }
 
-int PlayHeadless(const Options& opt, const Paths& paths) {
-  std::vector<std::string> problems;
-  Settings settings;
-  try {
-    settings = LoadSettings(paths.assets / "settings.json", paths.SettingsFile(), problems);
-  } catch (const AssetError& e) {
-    std::cerr << "shiftlight: cannot start: " << e.what() << "\n";
-    return 1;
-  }
-  sl::debug::SetLogFile(paths.DebugLogFile());
-  for (const auto& p : problems) sl::debug::Log("settings: " + p);
-
-  auto store = sl::SqliteStore::Open(paths.StoreFile());
-  sl::HeadlessRuntime run;
-  sl::Engine& engine = run.GetEngine();
-  engine.SetStore(store.get());
-  try {
-    RegisterScenes(engine, paths.assets);
-  } catch (const ContentError& e) {
-    std::cerr << "shiftlight: cannot start: " << e.what() << "\n";
-    return 1;
-  }
-
-  std::cout << "Shiftlight " << SL_VERSION << ": the game does not open its window yet, so this runs the headless "
-            << "runtime for " << opt.frames << " frames (" << static_cast<double>(opt.frames) / 60.0
-            << " s of game time).\n"
-            << "Data folder: " << paths.data.string() << "\n";
-  engine.LoadScene(kFirstScene);
-  run.RunFrames(opt.frames);
-  run.Quit();
-  std::cout << "Ran " << engine.Time().frameCount << " frames in scene '" << engine.ActiveSceneName() << "' ("
-            << engine.Time().time << " s of game time).\n";
-  return 0;
-}
-
 }  // namespace
 
 int RunMain(int argc, const char* const* argv) {
@@ -88,7 +49,16 @@ int RunMain(int argc, const char* const* argv) {
   Options opt;
   app.add_option("--data-dir", opt.dataDir,
                  "Keep settings, progress, logs and downloaded content in this folder (env: SHIFTLIGHT_DATA_DIR)");
-  app.add_option("--frames", opt.frames, "Headless run length in frames of 1/60 s")->check(CLI::Range(1L, 100000000L));
+  app.add_flag("--headless", opt.play.headless, "Run without a window or sound (for scripts and machines without a display)");
+  app.add_flag("--fullscreen", opt.play.fullscreen, "Play full screen (the settings' window_mode is used otherwise)");
+  app.add_option("--frames", opt.play.frames,
+                 "Stop after this many frames (headless: 600 when not given; window: until closed)")
+      ->check(CLI::Range(1L, 100000000L));
+  app.add_option("--screenshot", opt.play.screenshot, "Write the window's last frame to this PNG file (with --frames)");
+  app.add_option("--level", opt.play.level, "Race this level at once instead of opening the menu")
+      ->check(WholeNumberIn(1, 30, "level"));
+  app.add_option("--car", opt.play.car, "With --level: race this car (0..9; the saved choice otherwise)")
+      ->check(WholeNumberIn(0, 9, "car"));
 
   RaceCommandOptions race;
   CLI::App* raceCommand =
@@ -128,7 +98,11 @@ int RunMain(int argc, const char* const* argv) {
   const Paths paths = ResolvePaths(opt.dataDir ? std::optional<std::filesystem::path>(*opt.dataDir) : std::nullopt);
   if (*raceCommand) return RunRaceCommand(race, paths);
   if (*balanceCommand) return RunBalanceCommand(paths.assets, balanceJson);
-  return PlayHeadless(opt, paths);
+  if (!opt.play.screenshot.empty() && (opt.play.headless || opt.play.frames <= 0)) {
+    std::cerr << "shiftlight: --screenshot needs a window and --frames\n";
+    return 2;
+  }
+  return Play(opt.play, paths);
 }
 
 }  // namespace game

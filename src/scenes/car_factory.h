@@ -15,6 +15,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/math/curve.h"
+#include "platform/math/color.h"
 #include "platform/math/vector.h"
 #include "vehicle/wheel.h"
 
@@ -47,6 +48,7 @@ struct CarSpec {
   // Body.
   sl::Vector3 bodySize{1.8f, 1.1f, 4.3f};  ///< full extents of the body box, m
   float bodyClearance = 0.25f;             ///< ground to the underside of the body, m
+  sl::Color paint{0.8f, 0.12f, 0.1f, 1};    ///< the body's colour (display values 0..1)
   float mass = 1200;                       ///< kg
   sl::Vector3 centerOfMass{0, 0.45f, 0};   ///< car frame, m
   float angularDrag = 0.05f;

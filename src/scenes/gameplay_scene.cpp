@@ -199,7 +199,7 @@ void CameraPoses(sl::Engine& e, CameraControl& chase, GameObject* rig) {
     float pitch;
   };
   // Behind and above (the pose the camera starts in), at the bumper, and high behind.
-  const Pose poses[] = {{"Chase", {0, 0, 0}, 11}, {"Bumper", {0, -1.9f, 6.4f}, 2}, {"High", {0, 3.5f, -4}, 24}};
+  const Pose poses[] = {{"Chase", {0, 0, 0}, 15}, {"Bumper", {0, -1.9f, 6.4f}, 2}, {"High", {0, 3.5f, -4}, 24}};
   for (const Pose& p : poses) {
     GameObject* o = Child(e, std::string("Camera Pose ") + p.name, rig, p.position);
     o->transform.SetLocalRotation(Quaternion::Euler(p.pitch, 0, 0));
@@ -225,7 +225,7 @@ CameraRig BuildCameras(sl::Engine& e) {
   rig.mainCamera = Child(e, "Main Camera", drift);
   rig.mainCamera->tag = "MainCamera";
   // Looking down a little puts the car above the gauges.
-  rig.mainCamera->transform.SetLocalRotation(Quaternion::Euler(11, 0, 0));
+  rig.mainCamera->transform.SetLocalRotation(Quaternion::Euler(15, 0, 0));
   auto* camera = rig.mainCamera->AddComponent<sl::Camera>();
   camera->fieldOfView = 60;  // the boost widens it from 60
   camera->farClipPlane = 1500;
@@ -478,8 +478,8 @@ GameEndValues* ResultLines(Layout& l, GameObject* panel, float top, const std::s
 }
 
 /// The keyboard, as the pre-race panel shows it (the README lists the same).
-constexpr const char* kKeyboardHelp[] = {"Keys: W / Up gas   Space / E shift up   Q / Down shift down",
-                                         "Return start now   P / Esc pause   C camera"};
+constexpr const char* kKeyboardHelp[] = {"Keys: W/Up gas   Space/E shift up   Q/Down shift down",
+                                         "Return start now   P/Esc pause   C camera"};
 
 struct Interface {
   UIController* ui = nullptr;

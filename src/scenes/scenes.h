@@ -1,9 +1,9 @@
 #pragma once
 // The game's scene list: every scene by name and build index, built from assets/.
 //
-//   0 "Startup"    the first scene
+//   0 "Startup"    the first scene: hands over to the menu
 //   1 "Gameplay"   the drag strip that serves every level (gameplay_scene.h)
-//   2 "Menu"       a placeholder until the menus exist: it says so, and Return races again
+//   2 "Menu"       a placeholder level picker until the menus exist: Left/Right and Return
 
 #include <filesystem>
 #include <memory>

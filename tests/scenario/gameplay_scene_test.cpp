@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "camera_input/camera_control.h"
+#include "platform/audio/synth.h"
 #include "platform/core/game_object.h"
 #include "platform/physics/physics.h"
 #include "platform/tween/panel_tween.h"
@@ -67,13 +68,15 @@ TEST(GameplayScene, IsBuildIndexOneBetweenStartupAndTheMenu) {
   sl::HeadlessRuntime run;
   sl::Engine& engine = run.GetEngine();
   RegisterScenes(engine, ShippedContent());
-  for (auto [index, name] : {std::pair{0, "Startup"}, {1, "Gameplay"}, {2, "Menu"}}) {
+  for (auto [index, name] : {std::pair{1, "Gameplay"}, {2, "Menu"}, {0, "Startup"}}) {
     EXPECT_TRUE(engine.HasScene(name)) << name;
     engine.LoadScene(index);
     run.RunFrames(1);
     EXPECT_EQ(engine.ActiveSceneName(), name);
     EXPECT_EQ(engine.ActiveSceneBuildIndex(), index);
   }
+  run.RunFrames(2);
+  EXPECT_EQ(engine.ActiveSceneName(), kMenuScene) << "the first scene hands over to the menu";
 }
 
 TEST(GameplayScene, LaysTheStripAlongZWithTheFinishAt402Metres) {
@@ -404,26 +407,82 @@ TEST(GameplayScene, ThePanelButtonsReachTheInterfaceController) {
   EXPECT_NE(s.ui()._go_Lifetimer->GetComponent<LifeTimer>(), nullptr);
 }
 
-TEST(GameplayScene, TheMenuPlaceholderSaysSoAndReturnRacesAgain) {
+/// Races with the keyboard only: holds W from the countdown on, starts with Return once the
+/// launch needle is in the green, and taps Space as "SHIFT NOW!" comes up.
+class KeyboardHands : public RaceDriver {
+ public:
+  void Act(HeadlessRace& race) override {
+    sl::Input& in = race.GetEngine().GetInput();
+    for (sl::Key k : {sl::Key::Space, sl::Key::Return}) in.ReleaseKey(k);
+    const GameManager* gm = race.Race();
+    const UIController* ui = race.Interface();
+    if (!gm || !ui) return;
+    if (!in.GetKey(sl::Key::W)) in.PressKey(sl::Key::W);
+    const bool shiftNow = ui->Shift_Perfect_Prompt && ui->Shift_Perfect_Prompt->ActiveSelf();
+    if (!TriggerSystem::Timer && gm->Perfect_Accelerate && !started_) {
+      in.PressKey(sl::Key::Return);
+      started_ = true;
+    } else if (TriggerSystem::Timer && shiftNow && !shownBefore_) {
+      in.PressKey(sl::Key::Space);
+    }
+    shownBefore_ = shiftNow;
+  }
+
+ private:
+  bool started_ = false, shownBefore_ = false;
+};
+
+TEST(GameplayScene, TheKeyboardAloneLaunchesShiftsAndWins) {
+  HeadlessRace race(ShippedContent(), {.level = 6, .car = 3});
+  KeyboardHands hands;
+  const TimeSlip slip = race.Run(hands);
+  EXPECT_EQ(slip.outcome, "win");
+  EXPECT_TRUE(slip.perfectLaunch) << "Return started the race with the needle in the green";
+  ASSERT_GE(slip.shifts.size(), 3u);
+  for (const ShiftRecord& s : slip.shifts) EXPECT_EQ(s.judgement, "perfect") << "to gear " << s.toGear;
+}
+
+TEST(GameplayScene, EverySoundHasASynthesiser) {
+  Scene s(9, 4);
+  std::set<std::string> unknown;
+  for (const sl::GameObject* o : s.engine().Objects())  // switched-off ones too
+    for (const sl::AudioSource* a : o->GetComponents<sl::AudioSource>())
+      if (a->clip && !sl::audio::IsKnownClip(a->clip->name)) unknown.insert(a->clip->name);
+  EXPECT_TRUE(unknown.empty()) << (unknown.empty() ? "" : *unknown.begin());
+}
+
+TEST(GameplayScene, TheMenuPlaceholderPicksAnUnlockedLevelAndRacesIt) {
   Scene s(4);
   sl::Engine& e = s.engine();
+  SavedProgress(*e.GetStore()).SetLevelsUnlocked(6);
   e.LoadScene(kMenuScene);
   s.race.Frame(s.hands);
+  s.race.Frame(s.hands);
   ASSERT_EQ(e.ActiveSceneName(), kMenuScene);
-  const std::vector<sl::Text*> texts = e.FindObjectsOfType<sl::Text>();
-  ASSERT_EQ(texts.size(), 1u);
-  EXPECT_NE(texts[0]->text.find("placeholder"), std::string::npos) << texts[0]->text;
+  const auto shown = [&e](const std::string& part) {
+    for (const sl::Text* t : e.FindObjectsOfType<sl::Text>())
+      if (t->text.find(part) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(shown("placeholder"));
+  EXPECT_TRUE(shown("Level 4 ")) << "it offers the level just raced";
   s.race.Frame(s.hands);
   EXPECT_EQ(e.ActiveSceneName(), kMenuScene) << "it waits for the key";
 
-  e.GetInput().PressKey(sl::Key::Return);
-  s.race.Frame(s.hands);
-  e.GetInput().ReleaseKey(sl::Key::Return);
-  s.race.Frame(s.hands);
+  const auto tap = [&](sl::Key key) {
+    e.GetInput().PressKey(key);
+    s.race.Frame(s.hands);
+    e.GetInput().ReleaseKey(key);
+    s.race.Frame(s.hands);
+  };
+  for (int i = 0; i < 4; ++i) tap(sl::Key::RightArrow);
+  EXPECT_TRUE(shown("Level 6 ")) << "no further than the highest unlocked level";
+  tap(sl::Key::LeftArrow);
+  tap(sl::Key::Return);
   EXPECT_EQ(e.ActiveSceneName(), kGameplayScene);
   EXPECT_EQ(e.ActiveSceneBuildIndex(), kGameplayBuildIndex);
   EXPECT_NE(GameManager::GM.Get(), nullptr);
-  EXPECT_EQ(GameManager::CurrentLevelNo, 4) << "the same race again";
+  EXPECT_EQ(GameManager::CurrentLevelNo, 5);
 }
 
 // ---------------------------------------------------------------- broken content

@@ -1,0 +1,152 @@
+#include "app/play.h"
+
+#include <charconv>
+#include <iostream>
+#include <memory>
+
+#include "app/settings.h"
+#include "platform/ads/house_ads.h"
+#include "platform/analytics/event_log_client.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/core/game_object.h"
+#include "platform/core/headless.h"
+#include "platform/core/log.h"
+#include "platform/render/windowed_runtime.h"
+#include "platform/store/sqlite_store.h"
+#include "progression/saved_progress.h"
+#include "race/game_manager.h"
+#include "race/level_table.h"
+#include "scenes/scenes.h"
+#include "services/ad_settings.h"
+#include "services/ads_manager.h"
+#include "services/analytics.h"
+
+#ifndef SL_VERSION
+#define SL_VERSION "0.0.0"
+#endif
+
+namespace game {
+
+namespace {
+
+/// What a run needs before the engine exists, and keeps for as long as the engine lives.
+struct Services {
+  Settings settings;
+  AdSettings ads;
+  std::shared_ptr<const GameplayContent> content;
+  std::unique_ptr<sl::Store> store;
+  std::unique_ptr<sl::analytics::EventLogClient> events;
+};
+
+/// Reads every file the game starts from; nullopt after saying what is wrong.
+std::optional<Services> LoadServices(const Paths& paths) {
+  Services s;
+  std::vector<std::string> problems;
+  try {
+    s.settings = LoadSettings(paths.assets / "settings.json", paths.SettingsFile(), problems);
+    s.ads = LoadAdSettings(paths.assets / "ads.json");
+    s.content = std::make_shared<const GameplayContent>(GameplayContent::Load(paths.assets));
+  } catch (const std::runtime_error& e) {  // the settings, ad and content errors name their file
+    std::cerr << "shiftlight: cannot start: " << e.what() << "\n";
+    return std::nullopt;
+  }
+  sl::debug::SetLogFile(paths.DebugLogFile());
+  for (const auto& p : problems) sl::debug::Log("settings: " + p);
+  s.store = sl::SqliteStore::Open(paths.StoreFile());
+  s.events = std::make_unique<sl::analytics::EventLogClient>(paths.EventLogFile());
+  return s;
+}
+
+/// Engine systems and the objects that live across scenes. The consent step (not built yet)
+/// would start the ad clients with the player's answer; until it exists they start without
+/// consent, so every request asks for non-personalised ads.
+void InstallServices(sl::Engine& engine, Services& s) {
+  engine.SetStore(s.store.get());
+  engine.AddSystem<Analytics>(*s.events, *s.events);
+  sl::ads::InstallHouseAds(engine, s.ads.houseAds);
+  auto* ads = engine.CreateObject("AdsManager")->AddComponent<AdsManager>();
+  ads->Configure(s.ads);
+  ads->Initialize(false);
+  RegisterScenes(engine, s.content);
+}
+
+/// The first scene, or straight to a race when a level was asked for.
+void Begin(sl::Engine& engine, const PlayOptions& options) {
+  int car = 0;
+  const std::string saved = SavedProgress(*engine.GetStore()).CarSaved();
+  std::from_chars(saved.data(), saved.data() + saved.size(), car);
+  car = options.car.value_or(car);
+  if (options.level) {
+    BeginRace(engine, *options.level, car);
+    return;
+  }
+  GameManager::Car_Index = car;
+  engine.LoadScene(kFirstScene);
+}
+
+int PlayHeadless(const PlayOptions& options, Services& s, const Paths& paths) {
+  sl::HeadlessRuntime run;
+  sl::Engine& engine = run.GetEngine();
+  InstallServices(engine, s);
+  std::cout << "Shiftlight " << SL_VERSION << " headless: " << options.frames << " frames ("
+            << static_cast<double>(options.frames) / 60.0 << " s of game time), no window, no sound.\n"
+            << "Data folder: " << paths.data.string() << "\n";
+  Begin(engine, options);
+  run.RunFrames(options.frames);
+  run.Quit();
+  std::cout << "Ran " << engine.Time().frameCount << " frames in scene '" << engine.ActiveSceneName() << "' ("
+            << engine.Time().time << " s of game time).\n";
+  return 0;
+}
+
+int PlayWindowed(const PlayOptions& options, Services& s) {
+  sl::WindowOptions window;
+  window.fullscreen = options.fullscreen || s.settings.fullscreen;
+  std::string error;
+  auto run = sl::WindowedRuntime::Create(window, error);
+  if (!run) {
+    std::cerr << "shiftlight: cannot open the game window: " << error << "\n"
+              << "Without a display the game still runs headless:\n"
+              << "  shiftlight --headless --frames 600    run the game for 10 s of game time\n"
+              << "  shiftlight race --level 5 --car 2     race one level and print the time slip\n"
+              << "  shiftlight balance                    race every level, perfect and sloppy\n";
+    return 1;
+  }
+  sl::Engine& engine = run->GetEngine();
+  auto& mixer = engine.AddSystem<sl::AudioMixer>(engine);
+  if (!mixer.HasDevice()) sl::debug::Log("audio: no sound device (" + mixer.DeviceProblem() + "); playing silent");
+  InstallServices(engine, s);
+  sl::debug::Log("Shiftlight " SL_VERSION " in a window: " + run->GetWindow().VideoDriver() + ", " +
+                 run->GetWindow().ContextDescription());
+  Begin(engine, options);
+  sl::RunOptions runOptions;
+  runOptions.frames = options.frames;
+  runOptions.screenshotPath = options.screenshot;
+  const bool ok = run->Run(runOptions);
+  run->Quit();  // a run cut short by --frames ends through the quit hooks too (once)
+  if (!ok) {
+    std::cerr << "shiftlight: could not write the screenshot " << options.screenshot << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void BeginRace(sl::Engine& engine, int level, int car) {
+  GameManager::CurrentLevelNo = level;
+  GameManager::Enemy_Index = level;
+  GameManager::Car_Index = car;
+  engine.LoadScene(kGameplayScene);
+}
+
+int Play(const PlayOptions& options, const Paths& paths) {
+  std::optional<Services> services = LoadServices(paths);
+  if (!services) return 1;
+  PlayOptions o = options;
+  if (o.headless && o.frames <= 0) o.frames = 600;
+  const int code = o.headless ? PlayHeadless(o, *services, paths) : PlayWindowed(o, *services);
+  return code;
+}
+
+}  // namespace game
