@@ -39,7 +39,12 @@ TEST(CommandLine, ExitCodes) {
       {{"--frames", "zero"}, 2},
       {{"--frames", "-5"}, 2},
       {{"unexpected-word"}, 2},
-      {{"--data-dir", dir.Path().string(), "--frames", "5"}, 0},
+      {{"--level", "31"}, 2},
+      {{"--car", "-1"}, 2},
+      {{"--screenshot", "shot.png"}, 2},  // a picture needs a window and a frame count
+      {{"--headless", "--screenshot", "shot.png", "--frames", "5"}, 2},
+      {{"--data-dir", dir.Path().string(), "--headless", "--frames", "5"}, 0},
+      {{"--data-dir", dir.Path().string(), "--headless", "--frames", "5", "--level", "4", "--car", "3"}, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(RunProgram(c.args), c.code) << c.args.front();
   EXPECT_TRUE(std::filesystem::exists(dir / "progress.db"));
@@ -50,7 +55,7 @@ TEST(CommandLine, MissingAssetStopsStartUpNamingTheFile) {
   sl::testing::TempDir dir;
   setenv("SHIFTLIGHT_ASSETS", (dir / "no-assets").c_str(), 1);
   ::testing::internal::CaptureStderr();
-  const int code = RunProgram({"--data-dir", dir.Path().string(), "--frames", "1"});
+  const int code = RunProgram({"--data-dir", dir.Path().string(), "--headless", "--frames", "1"});
   const std::string err = ::testing::internal::GetCapturedStderr();
   unsetenv("SHIFTLIGHT_ASSETS");
   EXPECT_EQ(code, 1);
