@@ -6,11 +6,13 @@
 #include <fmt/format.h>
 
 #include "platform/core/engine.h"
+#include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/ui/graphic.h"
 #include "progression/saved_progress.h"
 #include "progression/serial_time.h"
 #include "race_ui/ui_controller.h"
+#include "services/ads_manager.h"
 
 namespace game {
 
@@ -73,6 +75,44 @@ void LifeTimer::GetRewardForWaiting() {
   if (ui) ui->LetTheUserPlayAgain();
   _b_isUserWaitingForLife = false;
 }
+
+void LifeTimer::WatchRewardedVideoToUnlockLevel() {
+  if (!_b_isUserWaitingForLife) return;
+  AdsManager* ads = AdsManager::Instance.Get();
+  if (ads && ads->ShowRewardedVideo(rewardedPlacement)) {
+    if (rewardListener_ == 0) {
+      const sl::Ref<LifeTimer> self = this;
+      rewardListener_ = ads->onRewardedVideoCompleted.AddListener([self] {
+        LifeTimer* timer = self.Get();
+        if (!timer || !_b_isUserWaitingForLife) return;
+        timer->StopListening();
+        timer->StopSequence("DecreaseTimer");
+        sl::debug::Log("rewarded video watched: the wait is over");
+        timer->GetRewardForWaiting();
+      });
+    }
+    return;
+  }
+  sl::debug::Log("no rewarded video to end the wait with");
+  if (sl::GameObject* note = _go_VideoNotAvailable.Get()) {
+    note->SetActive(true);
+    StopSequence("HideVideoNotAvailable");
+    StartSequence("HideVideoNotAvailable", HideVideoNotAvailable());
+  }
+}
+
+sl::Sequence LifeTimer::HideVideoNotAvailable() {
+  co_await sl::WaitRealtime(2);
+  if (sl::GameObject* note = _go_VideoNotAvailable.Get()) note->SetActive(false);
+}
+
+void LifeTimer::StopListening() {
+  if (rewardListener_ == 0) return;
+  if (AdsManager* ads = AdsManager::Instance.Get()) ads->onRewardedVideoCompleted.RemoveListener(rewardListener_);
+  rewardListener_ = 0;
+}
+
+void LifeTimer::OnDestroy() { StopListening(); }
 
 void LifeTimer::Start() {
   currentDate = now();

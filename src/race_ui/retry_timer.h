@@ -12,9 +12,15 @@
 // trying it out) the wall-clock time goes to "sysStringtime" in the serial form of
 // progression/serial_time.h. The first time the component runs in a scene, the time since that
 // note is taken off the wait; a note in the future makes the wait longer, and an absent or
-// unreadable note changes nothing. Main thread only.
+// unreadable note changes nothing.
+//
+// The wait can also be skipped: WatchRewardedVideoToUnlockLevel() asks the ad manager for the
+// rewarded video of `rewardedPlacement`; a video watched to the end ends the wait as the countdown
+// would. When no video can be shown, `_go_VideoNotAvailable` shows for 2 s of real time instead.
+// A skipped video leaves the wait running. Main thread only.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -23,6 +29,7 @@
 #include "platform/core/sequence.h"
 
 namespace sl {
+class GameObject;
 class Text;
 }
 
@@ -41,6 +48,8 @@ class LifeTimer : public sl::Component {
   float TimeToNewLifeInMinutes = 5;  ///< length of one penalty
   sl::Ref<sl::Text> _txtTimer;       ///< the remaining wait, "HH:MM:SS"
   sl::Ref<UIController> _uic;        ///< receives the end of the wait (UIController::UC when unset)
+  int rewardedPlacement = 6;                    ///< the ad placement of the "race now" video
+  sl::Ref<sl::GameObject> _go_VideoNotAvailable;  ///< the "no video right now" note
   /// The wall clock. Tests give a fixed one.
   Clock now = [] { return std::chrono::system_clock::now(); };
 
@@ -52,6 +61,8 @@ class LifeTimer : public sl::Component {
   void ApplyPenaltyOnFailure();
   /// The wait is over: the loss streak is forgiven and the restart comes back.
   void GetRewardForWaiting();
+  /// The offer to end the wait now by watching a rewarded video.
+  void WatchRewardedVideoToUnlockLevel();
   /// Notes the current time as the quit time.
   void SaveQuitTime();
 
@@ -62,9 +73,13 @@ class LifeTimer : public sl::Component {
   void Start() override;
   void Update() override;
   void OnApplicationQuit() override;
+  void OnDestroy() override;
 
  private:
   sl::Sequence DecreaseTimer();
+  sl::Sequence HideVideoNotAvailable();
+  void StopListening();
+  std::uint32_t rewardListener_ = 0;  ///< on AdsManager::onRewardedVideoCompleted, 0 when none
 };
 
 }  // namespace game

@@ -722,12 +722,23 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   ui._btn_RestartFromFail = retry;
   bind(Keys(l.Button("Btn_MainMenu", lost, Layout::kCentre, {100, -190}, {180, 60}, "MENU (M)"), {sl::Key::M}),
        [&ui] { ui.GoToMainMenu(); });
-  GameObject* lives = l.Element("_go_Lifetimer", lost, Layout::kCentre, {0, -60}, {420, 90}, false);
+  GameObject* lives = l.Element("_go_Lifetimer", lost, Layout::kCentre, {0, -40}, {440, 150}, false);
   Layout::Picture(lives, "panel", palette::kPanel);
-  l.Label("Text", lives, Layout::kCentre, {0, 20}, {410, 30}, "Too many losses in a row. Next try in", 18);
+  l.Label("Text", lives, Layout::kCentre, {0, 50}, {430, 30}, "Too many losses in a row. Next try in", 18);
   auto* wait = lives->AddComponent<LifeTimer>();
-  wait->_txtTimer = l.Label("Timer", lives, Layout::kCentre, {0, -18}, {200, 40}, "00:05:00", 30, palette::kGold);
+  wait->_txtTimer = l.Label("Timer", lives, Layout::kCentre, {0, 14}, {200, 40}, "00:05:00", 30, palette::kGold);
   wait->_uic = &ui;
+  const sl::Ref<LifeTimer> waitRef = wait;
+  bind(Keys(l.Button("WatchRewardedVideoToUnlockLevel", lives, Layout::kCentre, {0, -40}, {380, 50},
+                     "WATCH A VIDEO TO RACE NOW (V)", palette::kGas),
+            {sl::Key::V}),
+       [waitRef] {
+         if (LifeTimer* t = waitRef.Get()) t->WatchRewardedVideoToUnlockLevel();
+       });
+  GameObject* noVideo = l.Element("_go_VideoNotAvailable", lives, Layout::kCentre, {0, -40}, {400, 50}, false);
+  Layout::Picture(noVideo, "panel", Color(0.5f, 0.08f, 0.05f, 0.95f));
+  l.Label("Text", noVideo, Layout::kCentre, {0, 0}, {390, 44}, "No video right now. Try again soon.", 18);
+  wait->_go_VideoNotAvailable = noVideo;
   ui._go_Lifetimer = lives;
   ui.Level_Fail = lost;
 

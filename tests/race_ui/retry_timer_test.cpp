@@ -164,5 +164,32 @@ TEST(LifeTimerQuitTime, ReopeningAfterAQuitDuringAWaitStartsIdleAndTheNextWaitIs
   EXPECT_EQ(s.timerText->text, "00:02:59");
 }
 
+TEST(LifeTimerVideo, AVideoWatchedToTheEndEndsTheWaitAndNoVideoSaysSo) {
+  enum class Video { Finished, Skipped, None };
+  for (Video video : {Video::Finished, Video::Skipped, Video::None}) {
+    SCOPED_TRACE(static_cast<int>(video));
+    Penalty p(std::nullopt);
+    p.s.manager->adPlaceholdersList[6].rewardedAds = {RewardedAdNetwork::Admob};
+    sl::GameObject* note = p.s.f.engine.CreateObject("_go_VideoNotAvailable", p.s.timerPanel);
+    note->SetActive(false);
+    p.s.timer->_go_VideoNotAvailable = note;
+    p.s.ads.script.rewardedReady = video != Video::None;
+    p.s.f.RunSeconds(1.02);
+
+    p.s.timer->WatchRewardedVideoToUnlockLevel();
+    EXPECT_EQ(note->ActiveSelf(), video == Video::None);
+    if (video == Video::Finished) p.s.ads.mobile.rewarded.onAdRewarded.Invoke({"coins", 1});
+    if (video != Video::None) p.s.ads.mobile.rewarded.onAdClosed.Invoke();
+    p.s.f.RunSeconds(2.1);
+    EXPECT_FALSE(note->ActiveSelf()) << "the note goes after 2 s";
+    EXPECT_EQ(p.Served(), video == Video::Finished);
+    EXPECT_EQ(SavedProgress(p.s.f.store).FailureIndex(), video == Video::Finished ? 0 : 2);
+    EXPECT_EQ(LifeTimer::_b_isUserWaitingForLife, video != Video::Finished);
+    if (video != Video::Finished) {
+      EXPECT_EQ(p.s.timerText->text, "00:04:57") << "the count runs on";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace game
