@@ -6,7 +6,7 @@
 //   BM_GameFrame: the same race headless, which is everything the game does per frame but the
 //     drawing. Target: median under 1 ms.
 // Each iteration is one frame; "median_ms" and "p90_ms" are over the timed frames, "racing" is
-// the share of them between GO and the race's outcome.
+// the share of them between GO and the race's outcome, "kmh" the player's speed at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "app/play.h"
 #include "platform/core/headless.h"
 #include "platform/core/log.h"
+#include "platform/physics/physics.h"
 #include "platform/render/windowed_runtime.h"
 #include "platform/store/memory_store.h"
 #include "race/game_manager.h"
@@ -63,12 +64,17 @@ void TimeFrames(benchmark::State& state, Frame frame) {
     const std::chrono::duration<double> spent = Clock::now() - start;
     state.SetIterationTime(spent.count());
     ms.push_back(spent.count() * 1000);
-    if (game::GameManager::GameStart && !game::GameManager::GameOver) ++racing;
+    if (game::GameManager::Update_Meter && !game::GameManager::GameOver) ++racing;
   }
   std::sort(ms.begin(), ms.end());
   state.counters["median_ms"] = ms[ms.size() / 2];
   state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
   state.counters["racing"] = static_cast<double>(racing) / static_cast<double>(ms.size());
+  // The player's speed after the timed frames: the car really was moving.
+  const game::GameManager* race = game::GameManager::GM.Get();
+  const sl::GameObject* car = race ? race->Current_Car.Get() : nullptr;
+  const sl::Rigidbody* body = car ? car->GetComponent<sl::Rigidbody>() : nullptr;
+  state.counters["kmh"] = body ? body->Velocity().Magnitude() * 3.6 : 0.0;
 }
 
 void BM_WindowedFrame(benchmark::State& state) {
