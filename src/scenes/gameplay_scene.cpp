@@ -182,6 +182,40 @@ void BuildTrack(sl::Engine& e) {
   e.CreateObject("Global Control")->AddComponent<GlobalControl>();
 }
 
+/// Spectators behind the side walls at the start and the finish: each picks one of six cheers and
+/// a size as it appears, and turns to watch the player's car.
+void BuildSpectators(sl::Engine& e) {
+  GameObject* crowd = e.CreateObject("Audience");
+  const Color shirts[] = {{0.85f, 0.2f, 0.2f}, {0.2f, 0.45f, 0.85f}, {0.95f, 0.8f, 0.2f},
+                          {0.25f, 0.7f, 0.35f}, {0.9f, 0.9f, 0.9f},  {0.6f, 0.3f, 0.7f}};
+  int n = 0;
+  for (float z0 : {strip::kStagingZ - 6, strip::kFinishZ - 16})
+    for (float side : {-1.0f, 1.0f})
+      for (int i = 0; i < 8; ++i, ++n) {
+        const float z = z0 + static_cast<float>(i) * 2.6f + (side > 0 ? 1.3f : 0);
+        GameObject* fan = Child(e, "Spectator", crowd, {side * (9.5f + static_cast<float>(i % 2) * 1.4f), 0, z});
+        GameObject* look = Child(e, "Look", fan);
+        Block(e, "Body", look, {0, 1.05f, 0}, {0.55f, 1.1f, 0.35f}, shirts[n % 6]);
+        Block(e, "Head", look, {0, 1.85f, 0}, {0.36f, 0.36f, 0.36f}, Color(0.93f, 0.76f, 0.62f));
+        auto* animator = fan->AddComponent<sl::Animator>();
+        const sl::Ref<GameObject> body = look;
+        for (int cheer = 1; cheer <= 6; ++cheer) {
+          // Each cheer is a hop of its own height and pace.
+          const float period = 0.45f + 0.08f * static_cast<float>(cheer);
+          const float hop = 0.08f + 0.04f * static_cast<float>(cheer % 3);
+          const auto at = [body](float y) {
+            return [body, y] {
+              if (GameObject* b = body.Get()) b->transform.SetLocalPosition({0, y, 0});
+            };
+          };
+          const std::string clip = "Cheer " + std::to_string(cheer);
+          animator->AddClip({clip, period, true, {{0.001f, at(hop)}, {period * 0.5f, at(0)}}});
+          animator->BindInteger("i", cheer, clip);
+        }
+        fan->AddComponent<Audience>();
+      }
+}
+
 struct CameraRig {
   GameObject* chase = nullptr;
   GameObject* mainCamera = nullptr;
@@ -294,6 +328,16 @@ sl::Factory PlayerCar(const CarSpec& spec) {
     driver->route = &GameManager::_target;
     driver->stopTimeReverse = 1e9f;
     driver->resetReverseCount = -1;
+    // A glow on the road under the car, kept there by its own ray each physics step.
+    GameObject* glow = e.CreateObject("Car Glow");
+    Block(e, "Light", glow, {0, 0, 0}, {spec.bodySize.x + 0.15f, 0.005f, spec.bodySize.z + 0.1f},
+          Color(0.02f, 0.09f, 0.2f))
+        ->GetComponent<sl::MeshRenderer>()
+        ->emission = 0.12f;
+    auto* hug = glow->AddComponent<CarGlow>();
+    hug->RaycatOrigin = car;
+    hug->offset = {0, 0.1f, 0};
+    hug->tempOffset = {0, 0.006f, 0};
     GameObject* smoke = Child(e, "TireSmoke", car, {0, 0.2f, spec.rear.z});
     for (float x : {-spec.rear.halfTrack, spec.rear.halfTrack}) {
       auto* puff = Child(e, "Smoke", smoke, {x, 0, 0})->AddComponent<sl::ParticleSystem>();
@@ -837,6 +881,7 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
   if (!engine.GetSystem<sl::TweenSystem>()) engine.AddSystem<sl::TweenSystem>(engine);
 
   BuildTrack(engine);
+  BuildSpectators(engine);
   const CameraRig cameras = BuildCameras(engine);
   const Route playerRoute = BuildRoute(engine, "Player Route", strip::kPlayerLaneX);
   const Route rivalRoute = BuildRoute(engine, "Rival Route", strip::kRivalLaneX);
