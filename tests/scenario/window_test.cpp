@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <set>
 #include <string>
 
 #include "app/play.h"
+#include "platform/ads/house_ads.h"
 #include "platform/core/game_object.h"
 #include "platform/core/presentation.h"
 #include "platform/render/windowed_runtime.h"
@@ -19,6 +21,8 @@
 #include "race_ui/ui_controller.h"
 #include "scenario/scenario_support.h"
 #include "scenes/scenes.h"
+#include "services/ad_settings.h"
+#include "services/ads_manager.h"
 #include "support/temp_dir.h"
 
 namespace game {
@@ -129,6 +133,65 @@ TEST(GameWindow, ShowsTheRoadBothCarsAndTheGaugesOnceTheRaceIsOn) {
   const Rgb gas = Around(picture, {1024 - 122 + 40, 122});
   EXPECT_GT(gas.g, gas.r + 60) << "accelerator " << Describe(gas);
   run->Quit();
+  ResetRaceSessionStatics();
+}
+
+// Pausing mid-race in the window: the pause panel, and the house interstitial of the pause placement
+// drawn over it with the banners.
+TEST(GameWindow, PausingShowsThePausePanelUnderTheHouseInterstitial) {
+  sl::WindowOptions options;
+  options.allowOffscreen = true;
+  options.vsync = false;
+  std::string error;
+  auto run = sl::WindowedRuntime::Create(options, error);
+  if (!run) GTEST_SKIP() << "no window: " << error;
+  sl::Engine& engine = run->GetEngine();
+  sl::MemoryStore store;
+  engine.SetStore(&store);
+  ResetRaceSessionStatics();
+  AdsManager::Instance = nullptr;
+  AdSettings settings = LoadAdSettings(std::filesystem::path(SL_ASSET_DIR) / "ads.json");
+  settings.houseAds.loadDelaySeconds = 0;  // ready by the pause, however slow the machine
+  sl::ads::InstallHouseAds(engine, settings.houseAds);
+  auto* ads = engine.CreateObject("AdsManager")->AddComponent<AdsManager>();
+  ads->Configure(settings);
+  ads->Initialize(false);
+  RegisterScenes(engine, testing::ShippedContent());
+  BeginRace(engine, 3, 2);
+
+  sl::RunOptions frames;
+  frames.fixedFrameSeconds = 1.0f / 60;
+  frames.frames = 270;
+  ASSERT_TRUE(run->Run(frames));
+  engine.GetInput().PressKey(sl::Key::P);
+  frames.frames = 1;
+  ASSERT_TRUE(run->Run(frames));
+  engine.GetInput().ReleaseKey(sl::Key::P);
+  sl::testing::TempDir dir;
+  frames.frames = 3;
+  frames.screenshotPath = (dir / "pause.png").string();
+  ASSERT_TRUE(run->Run(frames));
+
+  EXPECT_EQ(engine.TimeScale(), 0);
+  const sl::GameObject* pausePanel = engine.Find("Level_Pause");
+  ASSERT_NE(pausePanel, nullptr);
+  EXPECT_TRUE(pausePanel->ActiveInHierarchy());
+  const sl::GameObject* interstitial = engine.Find("HouseInterstitial");
+  ASSERT_NE(interstitial, nullptr) << "the pause placement showed its interstitial";
+  EXPECT_TRUE(interstitial->ActiveInHierarchy());
+
+  // The keyboard closes the ad (X) and leaves the game paused under it.
+  frames.screenshotPath.clear();
+  engine.GetInput().PressKey(sl::Key::X);
+  ASSERT_TRUE(run->Run(frames));
+  engine.GetInput().ReleaseKey(sl::Key::X);
+  ASSERT_TRUE(run->Run(frames));
+  EXPECT_EQ(engine.Find("HouseInterstitial"), nullptr);
+  EXPECT_TRUE(pausePanel->ActiveInHierarchy());
+  EXPECT_EQ(engine.TimeScale(), 0);
+
+  run->Quit();
+  AdsManager::Instance = nullptr;
   ResetRaceSessionStatics();
 }
 

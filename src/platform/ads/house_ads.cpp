@@ -50,11 +50,14 @@ Text* Label(Engine& engine, GameObject& parent, const char* name, std::string te
   return t;
 }
 
-Button* MakeButton(Engine& engine, GameObject& parent, const char* name, const char* label, Vector2 corner,
+/// A button that its key presses too (keys no game screen uses, so one press never reaches a
+/// game button under the panel as well).
+Button* MakeButton(Engine& engine, GameObject& parent, const char* name, const char* label, Key key, Vector2 corner,
                    Vector2 offset) {
-  GameObject* o = Element(engine, name, parent, corner, corner, corner, {160, 64}, offset);
+  GameObject* o = Element(engine, name, parent, corner, corner, corner, {200, 64}, offset);
   o->AddComponent<Image>()->color = kButtonColour;
-  Label(engine, *o, "Label", label, 28);
+  Label(engine, *o, "Label", std::string(label) + " (" + std::string(KeyName(key)) + ")", 28);
+  o->AddComponent<KeyShortcut>()->keys = {key};
   return o->AddComponent<Button>();
 }
 
@@ -422,14 +425,14 @@ void HouseStage::OpenFullScreen(const char* name, std::string title, bool reward
         Element(engine, "Countdown", *panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 60}, {0, -80});
     Text* text = countdown->AddComponent<Text>();
     text->fontSize = 32;
-    Button* skip = MakeButton(engine, *panel, "Skip", "skip", {0, 0}, {24, 24});
-    Button* finish = MakeButton(engine, *panel, "Finished", "finished", {1, 0}, {-24, 24});
+    Button* skip = MakeButton(engine, *panel, "Skip", "skip", Key::S, {0, 0}, {24, 24});
+    Button* finish = MakeButton(engine, *panel, "Finished", "finished", Key::F, {1, 0}, {-24, 24});
     skip->onClick.AddListener([this, id] { End(id, ShowResult::Skipped); });
     finish->onClick.AddListener([this, id] { End(id, ShowResult::Finished); });
     s.countdown = text;
     s.finish = finish;
   } else {
-    Button* close = MakeButton(engine, *panel, "Close", "close", {1, 1}, {-24, -24});
+    Button* close = MakeButton(engine, *panel, "Close", "close", Key::X, {1, 1}, {-24, -24});
     close->onClick.AddListener([this, id] { End(id, ShowResult::Finished); });
   }
   UpdateCountdown(s, engine.Time().unscaledTime);  // right from the first frame
