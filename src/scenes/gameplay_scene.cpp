@@ -328,9 +328,11 @@ sl::Factory PlayerCar(const CarSpec& spec) {
     driver->route = &GameManager::_target;
     driver->stopTimeReverse = 1e9f;
     driver->resetReverseCount = -1;
-    // A glow on the road under the car, kept there by its own ray each physics step.
+    // A glow on the road under the car, kept there by its own ray each physics step. It is placed
+    // before the step moves the car, so it trails by a step's travel; being shorter than the car
+    // keeps that trail under the body.
     GameObject* glow = e.CreateObject("Car Glow");
-    Block(e, "Light", glow, {0, 0, 0}, {spec.bodySize.x + 0.15f, 0.005f, spec.bodySize.z + 0.1f},
+    Block(e, "Light", glow, {0, 0, 0}, {spec.bodySize.x + 0.15f, 0.005f, spec.bodySize.z - 1.2f},
           Color(0.02f, 0.09f, 0.2f))
         ->GetComponent<sl::MeshRenderer>()
         ->emission = 0.12f;
