@@ -134,10 +134,8 @@ int PlayWindowed(const PlayOptions& options, Services& s) {
 }  // namespace
 
 void BeginRace(sl::Engine& engine, int level, int car) {
-  GameManager::CurrentLevelNo = level;
-  GameManager::Enemy_Index = level;
   GameManager::Car_Index = car;
-  engine.LoadScene(kGameplayScene);
+  StartRaceScene(engine, level);
 }
 
 int Play(const PlayOptions& options, const Paths& paths) {

@@ -47,7 +47,7 @@ void UIController::Awake() {
   UC = this;
   GetEngine().SetTimeScale(1);
   sl::debug::Log(std::string(" GameManager._justPlayThisLevel : ") +
-                 (GameManager::_justPlayThisLevel ? "true" : "false"));
+                 (GameManager::_justPlayThisLevel ? "True" : "False"));
 }
 
 // ---------------------------------------------------------------- race session hand-overs

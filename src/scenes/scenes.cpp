@@ -12,6 +12,8 @@
 #include "race/game_manager.h"
 #include "race/level_table.h"
 #include "race_ui/menu_entry.h"
+#include "services/analytics.h"
+#include "services/analytics_events.h"
 
 namespace game {
 
@@ -49,11 +51,7 @@ class MenuPlaceholder : public sl::Component {
     Show();
   }
 
-  void Race() {
-    GameManager::CurrentLevelNo = level_;
-    GameManager::Enemy_Index = level_;
-    GetEngine().LoadScene(kGameplayBuildIndex);
-  }
+  void Race() { StartRaceScene(GetEngine(), level_); }
 
  private:
   int Unlocked() {
@@ -135,6 +133,16 @@ void BuildMenu(sl::Engine& engine, std::shared_ptr<const LevelTable> levels) {
            sl::Color(0.7f, 0.7f, 0.7f, 1));
 }
 }  // namespace
+
+void StartRaceScene(sl::Engine& engine, int level) {
+  Analytics* analytics = Analytics::Of(engine);
+  GameManager::Enemy_Index = level;
+  if (analytics) analytics->SendCustom(analytics::kMainMenuStartGamePlayclicked);
+  sl::debug::Log("Setting ccurrent level no : " + std::to_string(level));
+  GameManager::CurrentLevelNo = level;
+  engine.LoadScene(kGameplayBuildIndex);
+  if (analytics) analytics->SendProgression(analytics::ProgressionStep::Started, GameManager::Enemy_Index);
+}
 
 void RegisterScenes(sl::Engine& engine, const std::filesystem::path& assets) {
   RegisterScenes(engine, std::make_shared<const GameplayContent>(GameplayContent::Load(assets)));

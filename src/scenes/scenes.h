@@ -19,6 +19,11 @@ void RegisterScenes(sl::Engine& engine, const std::filesystem::path& assets);
 /// The same with content already loaded (tools that run many races load it once).
 void RegisterScenes(sl::Engine& engine, std::shared_ptr<const GameplayContent> content);
 
+/// The race start of the level map's play button: sends "MainMenu:StartGamePlayclicked", sets the
+/// level (GameManager.CurrentLevelNo and Enemy_Index), starts loading the gameplay scene and sends
+/// the "Started" progression event.
+void StartRaceScene(sl::Engine& engine, int level);
+
 /// Name of the scene the application opens first.
 inline constexpr const char* kFirstScene = "Startup";
 inline constexpr const char* kGameplayScene = "Gameplay";

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "camera_input/camera_control.h"
+#include "platform/analytics/event_log_client.h"
 #include "platform/audio/synth.h"
 #include "platform/core/game_object.h"
 #include "platform/physics/physics.h"
@@ -24,6 +25,7 @@
 #include "race/opponent/follow_ai.h"
 #include "race/opponent/jet_detector.h"
 #include "race/opponent/vehicle_waypoint.h"
+#include "race/session_statics.h"
 #include "race/trigger_system.h"
 #include "race/vehicle_menu.h"
 #include "race_ui/results_screen.h"
@@ -31,6 +33,7 @@
 #include "race_ui/ui_controller.h"
 #include "scenario/scenario_support.h"
 #include "scenes/scenes.h"
+#include "services/analytics.h"
 #include "support/temp_dir.h"
 #include "vehicle/gearbox_transmission.h"
 #include "vehicle/vehicle_parent.h"
@@ -449,6 +452,29 @@ TEST(GameplayScene, EverySoundHasASynthesiser) {
     for (const sl::AudioSource* a : o->GetComponents<sl::AudioSource>())
       if (a->clip && !sl::audio::IsKnownClip(a->clip->name)) unknown.insert(a->clip->name);
   EXPECT_TRUE(unknown.empty()) << (unknown.empty() ? "" : *unknown.begin());
+}
+
+TEST(GameplayScene, StartingARaceSendsItsEventsAroundTheSceneLoad) {
+  sl::testing::TempDir dir;
+  sl::analytics::EventLogClient events(dir / "events.jsonl");
+  sl::HeadlessRuntime run;
+  sl::Engine& engine = run.GetEngine();
+  engine.AddSystem<Analytics>(events, events);
+  RegisterScenes(engine, ShippedContent());
+  StartRaceScene(engine, 7);
+  EXPECT_EQ(GameManager::CurrentLevelNo, 7);
+  EXPECT_EQ(GameManager::Enemy_Index, 7);
+  run.RunFrames(1);
+  EXPECT_EQ(engine.ActiveSceneName(), kGameplayScene);
+  std::ifstream in(dir / "events.jsonl");
+  std::vector<nlohmann::json> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["name"], "MainMenu:StartGamePlayclicked");
+  EXPECT_EQ(lines[1]["name"], "LevelProgression");
+  EXPECT_EQ(lines[1]["parameter"], "Started");
+  EXPECT_EQ(lines[1]["value"], "Level7");
+  ResetRaceSessionStatics();
 }
 
 TEST(GameplayScene, TheMenuPlaceholderPicksAnUnlockedLevelAndRacesIt) {
