@@ -102,6 +102,7 @@ int PlayHeadless(const PlayOptions& options, Services& s, const Paths& paths) {
 int PlayWindowed(const PlayOptions& options, Services& s) {
   sl::WindowOptions window;
   window.fullscreen = options.fullscreen || s.settings.fullscreen;
+  window.followScreenRequests = window.fullscreen;
   std::string error;
   auto run = sl::WindowedRuntime::Create(window, error);
   if (!run) {

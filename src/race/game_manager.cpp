@@ -144,6 +144,7 @@ void GameManager::ChooseOpponent() {
 
 void GameManager::Start() {
   if (CurrentLevelNo != 1) isToturial = false;
+  GetEngine().SetResolution(1024, 576, true);
   if (sl::GameObject* anim = Starting_Anim.Get())
     if (auto* animator = anim->GetComponent<sl::Animator>()) animator->speed = 0;
   if (UIController* ui = UC.Get())

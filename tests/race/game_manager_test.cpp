@@ -175,6 +175,17 @@ TEST(GameManagerHold, TheTutorialMeasuresNoOpponent) {
   EXPECT_FLOAT_EQ(f.distances->Enemy_TotalDistance, 0);
 }
 
+TEST(GameManagerStart, AsksForTheReferenceScreenFullScreen) {
+  RaceFixture f;
+  EXPECT_FALSE(f.engine.TakeScreenRequest());
+  f.Build({.level = 2});
+  EXPECT_TRUE(f.engine.TakeScreenRequest());
+  const sl::Engine::ScreenRequest& r = f.engine.LastScreenRequest();
+  EXPECT_EQ(r.width, 1024);
+  EXPECT_EQ(r.height, 576);
+  EXPECT_TRUE(r.fullscreen);
+}
+
 TEST(GameManagerStart, TheCountdownRequestsTheStartAfterItsDelay) {
   RaceFixture f;
   f.Build({.level = 2});

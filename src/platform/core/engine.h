@@ -13,6 +13,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/game_object.h"
@@ -109,6 +110,19 @@ public:
   int ScreenWidth() const { return screenWidth_; }
   int ScreenHeight() const { return screenHeight_; }
   void SetScreenSize(int w, int h) { screenWidth_ = w; screenHeight_ = h; }
+  /// The game's request for a screen mode. The window decides what to do with it (a desktop
+  /// window follows the player's window-mode setting instead); headless runs only keep it.
+  struct ScreenRequest {
+    int width = 0, height = 0;
+    bool fullscreen = false;
+  };
+  void SetResolution(int width, int height, bool fullscreen) {
+    screenRequest_ = ScreenRequest{width, height, fullscreen};
+    screenRequestPending_ = true;
+  }
+  /// The last request, and whether it came since the window last took it.
+  const ScreenRequest& LastScreenRequest() const { return screenRequest_; }
+  bool TakeScreenRequest() { return std::exchange(screenRequestPending_, false); }
   /// Master volume 0..1 applied to every audio source.
   float AudioVolume() const { return audioVolume_; }
   void SetAudioVolume(float v) { audioVolume_ = v; }
@@ -230,6 +244,8 @@ private:
   std::vector<std::unique_ptr<EngineSystem>> systems_;
   std::unordered_map<std::type_index, EngineSystem*> systemsByType_;
   Store* store_ = nullptr;
+  ScreenRequest screenRequest_;
+  bool screenRequestPending_ = false;
   int screenWidth_ = 1024;
   int screenHeight_ = 576;
   float audioVolume_ = 1;

@@ -41,6 +41,7 @@ struct Window::Impl {
   bool sensorStarted = false;
   bool vsync = false;
   bool fullscreen = false;
+  bool followScreenRequests = false;
   std::string driver;
   std::string description;
   InputFeed input;
@@ -143,6 +144,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   s.vsync = options.vsync && (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0);
   if (!options.vsync) SDL_GL_SetSwapInterval(0);
   s.fullscreen = options.fullscreen;
+  s.followScreenRequests = options.followScreenRequests;
   if (s.sensorStarted) s.input.OpenAccelerometer();
   s.UpdateScreen(nullptr);
   debug::Log("render: " + s.description + " on '" + s.driver + "'");
@@ -151,6 +153,15 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
 
 void Window::PollEvents(Engine& engine) {
   Impl& s = *impl_;
+  if (engine.TakeScreenRequest()) {
+    const Engine::ScreenRequest& r = engine.LastScreenRequest();
+    if (s.followScreenRequests) {
+      SetFullscreen(r.fullscreen);
+    } else if (r.fullscreen != s.fullscreen) {
+      debug::Log("render: the game asks for " + std::string(r.fullscreen ? "full screen" : "a window") +
+                 "; the window mode setting keeps it " + (s.fullscreen ? "full screen" : "in a window"));
+    }
+  }
   s.UpdateScreen(&engine);
   Input& input = engine.GetInput();
   s.input.BeginFrame();

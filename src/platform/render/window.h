@@ -24,6 +24,9 @@ struct WindowOptions {
   int width = 1024;  ///< points; the drawable may have more pixels on a dense screen
   int height = 576;
   bool fullscreen = false;  ///< borderless, at the desktop's resolution
+  /// Whether the game's screen-mode requests (Engine::SetResolution) may switch full screen on
+  /// and off. The player's window-mode setting decides; by default a request changes nothing.
+  bool followScreenRequests = false;
   bool resizable = true;
   bool vsync = true;  ///< where the system offers it
   bool hidden = false;
