@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -59,19 +60,44 @@ std::string Describe(Rgb c) {
   return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
+/// A window with a fresh save, on its way to the race of `level` with `car` once Start() runs;
+/// nullptr (with the reason in `error`) when no window opens here.
+struct RaceWindow {
+  static std::unique_ptr<RaceWindow> Open(std::string& error) {
+    sl::WindowOptions options;
+    options.allowOffscreen = true;
+    options.vsync = false;
+    auto run = sl::WindowedRuntime::Create(options, error);
+    if (!run) return nullptr;
+    auto w = std::make_unique<RaceWindow>();
+    w->run = std::move(run);
+    w->engine().SetStore(&w->store);
+    ResetRaceSessionStatics();
+    AdsManager::Instance = nullptr;
+    return w;
+  }
+  ~RaceWindow() {
+    if (run) run->Quit();
+    AdsManager::Instance = nullptr;
+    ResetRaceSessionStatics();
+  }
+  sl::Engine& engine() { return run->GetEngine(); }
+  void Start(int level, int car) {
+    RegisterScenes(engine(), testing::ShippedContent());
+    BeginRace(engine(), level, car);
+  }
+
+  sl::MemoryStore store;  // outlives the engine, as the game's does
+  std::unique_ptr<sl::WindowedRuntime> run;
+};
+
 TEST(GameWindow, ShowsTheRoadBothCarsAndTheGaugesOnceTheRaceIsOn) {
-  sl::WindowOptions options;
-  options.allowOffscreen = true;
-  options.vsync = false;
   std::string error;
-  auto run = sl::WindowedRuntime::Create(options, error);
-  if (!run) GTEST_SKIP() << "no window: " << error;
-  sl::Engine& engine = run->GetEngine();
-  sl::MemoryStore store;
-  engine.SetStore(&store);
-  ResetRaceSessionStatics();
-  RegisterScenes(engine, testing::ShippedContent());
-  BeginRace(engine, 3, 2);  // the yellow car against the blue one
+  auto window = RaceWindow::Open(error);
+  if (!window) GTEST_SKIP() << "no window: " << error;
+  sl::WindowedRuntime* run = window->run.get();
+  sl::Engine& engine = window->engine();
+  window->Start(3, 2);  // the yellow car against the blue one
 
   sl::testing::TempDir dir;
   sl::RunOptions frames;
@@ -132,32 +158,23 @@ TEST(GameWindow, ShowsTheRoadBothCarsAndTheGaugesOnceTheRaceIsOn) {
   EXPECT_LT(std::max({dial.r, dial.g, dial.b}), 80) << "dial " << Describe(dial);
   const Rgb gas = Around(picture, {1024 - 122 + 40, 122});
   EXPECT_GT(gas.g, gas.r + 60) << "accelerator " << Describe(gas);
-  run->Quit();
-  ResetRaceSessionStatics();
 }
 
 // Pausing mid-race in the window: the pause panel, and the house interstitial of the pause placement
 // drawn over it with the banners.
 TEST(GameWindow, PausingShowsThePausePanelUnderTheHouseInterstitial) {
-  sl::WindowOptions options;
-  options.allowOffscreen = true;
-  options.vsync = false;
   std::string error;
-  auto run = sl::WindowedRuntime::Create(options, error);
-  if (!run) GTEST_SKIP() << "no window: " << error;
-  sl::Engine& engine = run->GetEngine();
-  sl::MemoryStore store;
-  engine.SetStore(&store);
-  ResetRaceSessionStatics();
-  AdsManager::Instance = nullptr;
+  auto window = RaceWindow::Open(error);
+  if (!window) GTEST_SKIP() << "no window: " << error;
+  sl::WindowedRuntime* run = window->run.get();
+  sl::Engine& engine = window->engine();
   AdSettings settings = LoadAdSettings(std::filesystem::path(SL_ASSET_DIR) / "ads.json");
   settings.houseAds.loadDelaySeconds = 0;  // ready by the pause, however slow the machine
   sl::ads::InstallHouseAds(engine, settings.houseAds);
   auto* ads = engine.CreateObject("AdsManager")->AddComponent<AdsManager>();
   ads->Configure(settings);
   ads->Initialize(false);
-  RegisterScenes(engine, testing::ShippedContent());
-  BeginRace(engine, 3, 2);
+  window->Start(3, 2);
 
   sl::RunOptions frames;
   frames.fixedFrameSeconds = 1.0f / 60;
@@ -189,10 +206,6 @@ TEST(GameWindow, PausingShowsThePausePanelUnderTheHouseInterstitial) {
   EXPECT_EQ(engine.Find("HouseInterstitial"), nullptr);
   EXPECT_TRUE(pausePanel->ActiveInHierarchy());
   EXPECT_EQ(engine.TimeScale(), 0);
-
-  run->Quit();
-  AdsManager::Instance = nullptr;
-  ResetRaceSessionStatics();
 }
 
 }  // namespace
