@@ -275,7 +275,7 @@ CameraRig BuildCameras(sl::Engine& e) {
   rig.startRig = e.CreateObject("Start Cut Scene Rig");
   rig.startRig->transform.SetPosition({strip::kPlayerLaneX, 0, strip::kStagingZ});
   GameObject* intro = Child(e, "Intro Camera", rig.startRig, {-3.6f, 1.1f, 7});
-  intro->transform.SetLocalRotation(Quaternion::Euler(4, 153, 0));
+  intro->transform.SetLocalRotation(Quaternion::Euler(1, 153, 0));
   intro->AddComponent<sl::Camera>()->farClipPlane = 1500;
   auto* handOver = intro->AddComponent<Camera_321>();
   handOver->mainCamera = rig.mainCamera;
@@ -692,7 +692,7 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   out.boost->SetValueWithoutNotify(1);
 
   // ---- panels
-  GameObject* start = l.Element("Level_Start", canvas, Layout::kTop, {0, -251}, {700, 92});
+  GameObject* start = l.Element("Level_Start", canvas, Layout::kTop, {0, -186}, {700, 92});
   Layout::Picture(start, "panel", palette::kPanel);
   start->AddComponent<sl::Button>()->onClick.AddListener([&ui] { ui.Btn_LevelStart(); });  // a tap dismisses it
   ui.Level_Start = start;
