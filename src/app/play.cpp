@@ -144,8 +144,7 @@ int Play(const PlayOptions& options, const Paths& paths) {
   if (!services) return 1;
   PlayOptions o = options;
   if (o.headless && o.frames <= 0) o.frames = 600;
-  const int code = o.headless ? PlayHeadless(o, *services, paths) : PlayWindowed(o, *services);
-  return code;
+  return o.headless ? PlayHeadless(o, *services, paths) : PlayWindowed(o, *services);
 }
 
 }  // namespace game
