@@ -198,6 +198,27 @@ TEST_F(Feed, LosingFocusLetsGoOfEverything) {
   EXPECT_EQ(input.Touches()[0].phase, TouchPhase::Canceled);
 }
 
+TEST_F(Feed, WithoutAnAccelerometerLeftAndRightTipTheDevice) {
+  Frame({});
+  EXPECT_EQ(input.Acceleration().z, 0) << "nothing until the keys are used";
+  struct Step {
+    std::vector<SDL_Event> events;
+    float x;
+  };
+  const Step steps[] = {{{KeyEvent(SDL_KEYDOWN, SDLK_RIGHT)}, 0.5f},
+                        {{}, 0.5f},  // held
+                        {{KeyEvent(SDL_KEYUP, SDLK_RIGHT), KeyEvent(SDL_KEYDOWN, SDLK_LEFT)}, -0.5f},
+                        {{KeyEvent(SDL_KEYDOWN, SDLK_RIGHT)}, 0},  // both: they cancel
+                        {{KeyEvent(SDL_KEYUP, SDLK_RIGHT), KeyEvent(SDL_KEYUP, SDLK_LEFT)}, 0}};
+  for (const Step& s : steps) {
+    Frame(s.events);
+    EXPECT_FALSE(input.HasAccelerometer());
+    EXPECT_NEAR(input.Acceleration().x, s.x, 1e-6f);
+    EXPECT_NEAR(input.Acceleration().Magnitude(), 1, 1e-5f) << "still 1 g";
+    Next();
+  }
+}
+
 TEST_F(Feed, TheAccelerometerReportsGravityInG) {
   EXPECT_FALSE(input.HasAccelerometer());
   feed.SetAccelerometerInstance(4);

@@ -56,7 +56,8 @@ public:
   const std::vector<Touch>& Touches() const { return touches_; }
   int TouchCount() const { return static_cast<int>(touches_.size()); }
 
-  /// Accelerometer in g, device frame (x right, y up the screen, z out of it); zero when absent.
+  /// Accelerometer in g, device frame (x right, y up the screen, z out of it); zero when absent
+  /// (a desktop's tilt keys may set it while HasAccelerometer() stays false).
   Vector3 Acceleration() const { return acceleration_; }
   bool HasAccelerometer() const { return hasAccelerometer_; }
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace sl {
@@ -63,6 +64,7 @@ struct InputFeed::State {
   std::vector<Finger> fingers;
   Vector3 acceleration;
   bool hasAcceleration = false;
+  bool tiltKeysUsed = false;
   std::vector<Key> heldKeys;
 
   float PixelsPerPointX() const { return windowW > 0 ? static_cast<float>(pixelW) / static_cast<float>(windowW) : 1; }
@@ -231,7 +233,19 @@ void InputFeed::EndFrame(Input& input) {
     input.SetAxis("Mouse Y", s.mouseDy * kMouseAxisPerPixel);
   }
   if (s.scrolled) input.SetAxis("Mouse ScrollWheel", s.scroll);
-  if (s.hasAcceleration) input.SetAcceleration(s.acceleration, true);
+  if (s.hasAcceleration) {
+    input.SetAcceleration(s.acceleration, true);
+  } else if (accelInstance_ < 0) {
+    // No accelerometer: Left and Right lean the device half-way, as if tipped by hand. It stays
+    // flat once they have been used, and reads as absent before.
+    const bool left = std::find(s.heldKeys.begin(), s.heldKeys.end(), Key::LeftArrow) != s.heldKeys.end();
+    const bool right = std::find(s.heldKeys.begin(), s.heldKeys.end(), Key::RightArrow) != s.heldKeys.end();
+    if (left || right) s.tiltKeysUsed = true;
+    if (s.tiltKeysUsed) {
+      const float lean = (right ? kTiltKeyLean : 0.0f) - (left ? kTiltKeyLean : 0.0f);
+      input.SetAcceleration({lean, 0, -std::sqrt(1 - lean * lean)}, false);
+    }
+  }
 }
 
 bool InputFeed::OpenAccelerometer() {

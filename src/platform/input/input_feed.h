@@ -15,6 +15,8 @@
 //   "Mouse ScrollWheel"    0.1 per wheel notch (away from the user is positive)
 // The accelerometer reads gravity's direction in g: a phone lying face up reads (0, 0, -1), and
 // tilting it with the right edge down makes x positive.
+// Without an accelerometer, the Left and Right keys tip the device by kTiltKeyLean g to that side
+// while held (it reads flat between presses, and zero with HasAccelerometer() false until used).
 // The first touch also moves the mouse (the platform's mirror of it), as Input expects.
 // A finger that goes down and up between two frames reports Began on one frame and Ended on
 // the next, so the game always sees both.
@@ -34,6 +36,7 @@ class InputFeed {
 public:
   static constexpr float kMouseAxisPerPixel = 0.1f;
   static constexpr float kScrollAxisPerNotch = 0.1f;
+  static constexpr float kTiltKeyLean = 0.5f;
 
   InputFeed();
   ~InputFeed();
