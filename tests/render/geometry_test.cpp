@@ -2,6 +2,7 @@
 // scene's own transforms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/headless.h"
@@ -145,6 +146,38 @@ TEST(Matrices, ProjectionKeepsOurAxesAndMapsTheClipPlanesToTheDepthRange) {
   const auto ahead = turned.Apply({10, 0, 0});
   EXPECT_NEAR(ahead[0], 0, 1e-4f);
   EXPECT_NEAR(ahead[2], 10, 1e-4f);
+}
+
+TEST(Meshes, BoundingRadiusHoldsEveryVertexTightly) {
+  for (MeshKind kind : {MeshKind::Box, MeshKind::Sphere, MeshKind::Cylinder, MeshKind::Capsule, MeshKind::Plane,
+                        MeshKind::Wedge}) {
+    float farthest = 0;
+    for (const MeshVertex& v : BuildMesh(kind).vertices) farthest = std::max(farthest, v.position.Magnitude());
+    EXPECT_LE(farthest, BoundingRadius(kind) + 1e-5f) << static_cast<int>(kind);
+    EXPECT_GT(farthest, BoundingRadius(kind) * 0.99f) << static_cast<int>(kind) << " is tight";
+  }
+}
+
+TEST(Matrices, SpheresOutsideTheViewAreToldApart) {
+  // At the origin looking along +z, 90 degrees of view, square picture, clip planes 1 and 100.
+  const Mat4 vp = Mat4::Perspective(90, 1, 1, 100) * Mat4::View({0, 0, 0}, Quaternion::Identity());
+  struct Case {
+    const char* name;
+    Vector3 centre;
+    float radius;
+    bool inView;
+  } cases[] = {
+      {"ahead", {0, 0, 10}, 0.5f, true},
+      {"behind", {0, 0, -10}, 0.5f, false},
+      {"behind, reaching past the near plane", {0, 0, -1}, 2.5f, true},
+      {"beyond the far plane", {0, 0, 105}, 2, false},
+      {"reaching back over the far plane", {0, 0, 101}, 2, true},
+      {"left of the view", {-15, 0, 10}, 1, false},
+      {"left, reaching into the view", {-11, 0, 10}, 1, true},
+      {"above the view", {0, 15, 10}, 1, false},
+      {"below, reaching into the view", {0, -10.5f, 10}, 1, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SphereInView(vp, c.centre, c.radius), c.inView) << c.name;
 }
 
 }  // namespace

@@ -110,6 +110,19 @@ std::string* Frame::problem_ = nullptr;
 
 const Color kNight{0.1f, 0.15f, 0.3f, 1};
 
+TEST_F(Frame, MeshesOutOfViewAreNotDrawnAndALargeOneReachingInIs) {
+  MakeCamera(kNight);  // at z = -5 looking along +z
+  MakeMesh(MeshKind::Box, {0, 0, 0}, {1, 1, 1}, Color::Red());           // ahead
+  MakeMesh(MeshKind::Box, {0, 0, -20}, {1, 1, 1}, Color::Red());         // behind the camera
+  MakeMesh(MeshKind::Sphere, {40, 0, 0}, {1, 1, 1}, Color::Red());       // far off to the side
+  MakeMesh(MeshKind::Plane, {0, -1, -12}, {3, 1, 3}, Color::Green());    // mostly behind, reaching in
+  const PixelBuffer p = Draw();
+  EXPECT_EQ(renderer().LastFrame().meshes, 2);
+  EXPECT_EQ(renderer().LastFrame().culledMeshes, 2);
+  const auto centre = p.At(p.width / 2, p.height / 2);
+  EXPECT_GT(centre[0], 120) << "the box ahead is drawn";
+}
+
 TEST_F(Frame, BoxImageAndTextLandWhereTheSceneSaysAndAScreenshotKeepsThem) {
   MakeCamera(kNight);
   // Turned so that three faces show; lit from one side, they shade differently.

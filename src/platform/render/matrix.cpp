@@ -91,4 +91,19 @@ Mat4 operator*(const Mat4& a, const Mat4& b) {
   return r;
 }
 
+bool SphereInView(const Mat4& vp, Vector3 c, float radius) {
+  // The six clip planes are sums and differences of the projection's last row with the others.
+  for (int row = 0; row < 3; ++row)
+    for (float sign : {1.0f, -1.0f}) {
+      const float a = vp.At(3, 0) + sign * vp.At(row, 0);
+      const float b = vp.At(3, 1) + sign * vp.At(row, 1);
+      const float d = vp.At(3, 3) + sign * vp.At(row, 3);
+      const float cz = vp.At(3, 2) + sign * vp.At(row, 2);
+      const float length = std::sqrt(a * a + b * b + cz * cz);
+      if (length <= 0) continue;
+      if ((a * c.x + b * c.y + cz * c.z + d) / length < -radius) return false;
+    }
+  return true;
+}
+
 }  // namespace sl::render

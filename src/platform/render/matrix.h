@@ -37,4 +37,9 @@ struct Mat4 {
   friend Mat4 operator*(const Mat4& a, const Mat4& b);
 };
 
+/// Whether any of the sphere (world centre and radius) can be inside the view of `viewProjection`
+/// (between its clip planes). Conservative near the frustum's corners: it may keep a sphere that
+/// misses the view, never drops one that reaches it.
+bool SphereInView(const Mat4& viewProjection, Vector3 centre, float radius);
+
 }  // namespace sl::render

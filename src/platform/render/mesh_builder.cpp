@@ -164,4 +164,15 @@ MeshData BuildMesh(MeshKind kind) {
   return Box();
 }
 
+float BoundingRadius(MeshKind kind) {
+  switch (kind) {
+    case MeshKind::Sphere: return 0.5f;
+    case MeshKind::Capsule: return 1.0f;                   // the poles
+    case MeshKind::Cylinder: return 1.1180340f;            // a rim: sqrt(0.5² + 1²)
+    case MeshKind::Plane: return 7.0710678f;               // a corner of the 10 × 10 square
+    case MeshKind::Box: case MeshKind::Wedge: return 0.8660254f;  // a corner of the unit cube
+  }
+  return 7.0710678f;
+}
+
 }  // namespace sl::render

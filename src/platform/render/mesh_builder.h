@@ -28,4 +28,7 @@ struct MeshData {
 
 MeshData BuildMesh(MeshKind kind);
 
+/// Radius of the smallest sphere about the object's position that holds the mesh at scale 1.
+float BoundingRadius(MeshKind kind);
+
 }  // namespace sl::render

@@ -400,11 +400,20 @@ struct Renderer::Impl {
 
     opaque.clear();
     transparent.clear();
+    int culled = 0;
     for (const MeshRenderer* mr : engine.FindObjectsOfType<MeshRenderer>()) {
       if (!mr->IsEnabled() || mr->color.a <= 0.002f) continue;
       const Transform& t = mr->transform;
       const Vector3 position = t.Position();
-      DrawItem item{mr, Mat4::TRS(position, t.Rotation(), t.LossyScale()), Vector3::Distance(position, eye)};
+      const Vector3 scale = t.LossyScale();
+      // A software rasteriser pays for every draw call, seen or not.
+      const float reach =
+          render::BoundingRadius(mr->mesh) * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+      if (!render::SphereInView(viewProjection, position, reach)) {
+        ++culled;
+        continue;
+      }
+      DrawItem item{mr, Mat4::TRS(position, t.Rotation(), scale), Vector3::Distance(position, eye)};
       (mr->color.a < 0.999f ? transparent : opaque).push_back(item);
     }
     std::sort(transparent.begin(), transparent.end(),
@@ -439,6 +448,7 @@ struct Renderer::Impl {
     }
     glFrontFace(GL_CW);
     stats.meshes = static_cast<int>(opaque.size() + transparent.size());
+    stats.culledMeshes = culled;
     DrawParticles(turn, viewProjection);
   }
 

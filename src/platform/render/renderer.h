@@ -1,7 +1,8 @@
 #pragma once
 // Renderer: the engine system that draws a frame (its Draw hook) with the GPU context the window
 // made current. Each frame:
-//   1. every enabled MeshRenderer on an active object, with its object's world pose and scale,
+//   1. every enabled MeshRenderer on an active object that can be in view, with its object's world
+//      pose and scale,
 //      lit by one directional light, seen from Camera::Main (its field of view, clip planes and
 //      background colour; black with no camera), then the particles of the ParticleSystems;
 //   2. the camera object's ScreenEffects, when present: radial blur, then motion blur;
@@ -75,7 +76,8 @@ public:
   bool Screenshot(const std::string& path) const;
 
   struct FrameStats {
-    int meshes = 0;
+    int meshes = 0;        ///< drawn
+    int culledMeshes = 0;  ///< outside the camera's view, not drawn
     int particles = 0;
     int interfaceQuads = 0;
     int drawCalls = 0;
