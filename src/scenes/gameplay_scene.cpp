@@ -179,23 +179,6 @@ void BuildTrack(sl::Engine& e) {
       Solid(e, "Barrier", nullptr, {0, 1.5f, strip::kBarrierZ + 0.5f}, {kHalfWidth * 2, 3, 1}, palette::kBarrier);
   barrier->AddComponent<RestrictTrigger>();
 
-  // Trees beside the strip, staggered, so the speed shows against something passing by.
-  GameObject* trees = e.CreateObject("Trees");
-  int n = 0;
-  for (float z = kBack + 20; z < strip::kBarrierZ; z += 45, ++n)
-    for (float side : {-1.0f, 1.0f}) {
-      const float x = side * (16 + static_cast<float>((n * 7 + (side > 0 ? 3 : 0)) % 5) * 2.5f);
-      const float zz = z + (side > 0 ? 22.0f : 0.0f);
-      const float height = 4.5f + static_cast<float>(n % 3);
-      GameObject* tree = Child(e, "Tree", trees, {x, 0, zz});
-      GameObject* trunk = Block(e, "Trunk", tree, {0, height * 0.25f, 0}, {0.5f, height * 0.25f, 0.5f},
-                                Color(0.4f, 0.27f, 0.15f));
-      trunk->GetComponent<sl::MeshRenderer>()->mesh = sl::MeshKind::Cylinder;
-      GameObject* crown = Block(e, "Crown", tree, {0, height * 0.6f, 0}, {height * 0.6f, height * 0.6f, height * 0.6f},
-                                Color(0.16f, 0.38f + 0.04f * static_cast<float>(n % 3), 0.16f));
-      crown->GetComponent<sl::MeshRenderer>()->mesh = sl::MeshKind::Sphere;
-    }
-
   e.CreateObject("Global Control")->AddComponent<GlobalControl>();
 }
 
