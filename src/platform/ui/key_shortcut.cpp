@@ -8,13 +8,20 @@ namespace sl {
 
 Selectable* KeyShortcut::Target() { return gameObject.GetComponent<Selectable>(); }
 
+namespace {
+PointerEvent PressOf(Key key) {
+  PointerEvent e;
+  e.pointerId = KeyShortcut::PointerIdOf(key);
+  return e;
+}
+}  // namespace
+
 void KeyShortcut::Update() {
   Selectable* target = Target();
   if (!target) return;
   const Input& input = GetEngine().GetInput();
   for (Key key : keys) {
-    PointerEvent e;
-    e.pointerId = PointerIdOf(key);
+    const PointerEvent e = PressOf(key);
     if (input.GetKeyDown(key) && target->IsInteractable()) target->PointerPress(e);
     // A release clicks only a widget that is still there to click.
     if (input.GetKeyUp(key)) target->PointerRelease(e, target->IsInteractable());
@@ -25,11 +32,7 @@ void KeyShortcut::OnDisable() {
   // The widget's own OnDisable lets go of its presses when the object goes; this covers the
   // shortcut alone being switched off while a key holds the widget down.
   if (Selectable* target = Target())
-    for (Key key : keys) {
-      PointerEvent e;
-      e.pointerId = PointerIdOf(key);
-      target->PointerRelease(e, false);
-    }
+    for (Key key : keys) target->PointerRelease(PressOf(key), false);
 }
 
 }  // namespace sl
