@@ -16,6 +16,7 @@
 #include "progression/saved_progress.h"
 #include "race/game_manager.h"
 #include "race/level_table.h"
+#include "scenes/scene_pictures.h"
 #include "scenes/scenes.h"
 #include "services/ad_settings.h"
 #include "services/ads_manager.h"
@@ -46,6 +47,7 @@ std::optional<Services> LoadServices(const Paths& paths) {
     s.settings = LoadSettings(paths.assets / "settings.json", paths.SettingsFile(), problems);
     s.ads = LoadAdSettings(paths.assets / "ads.json");
     s.content = std::make_shared<const GameplayContent>(GameplayContent::Load(paths.assets));
+    CheckGameplayPictures(s.content);
   } catch (const std::runtime_error& e) {  // the settings, ad and content errors name their file
     std::cerr << "shiftlight: cannot start: " << e.what() << "\n";
     return std::nullopt;

@@ -101,6 +101,10 @@ void GameManager::Awake() {
   GM = this;
   Update_Meter = false;
   GameOver = false;
+  // Reset() leaves the signals the controls recompute every race frame; the last race's would
+  // show its "get set" prompt through this race's countdown.
+  Early_Prompt = false;
+  Get_Ready = false;
   // A race left for the menu without a restart keeps the clock flag set; the next race's clock
   // would then run through its countdown.
   TriggerSystem::Timer = false;
@@ -160,6 +164,15 @@ void GameManager::Start() {
       if (const LevelInfo* level = table->Level(CurrentLevelNo)) opponentValues.player_Name = level->rival;
 
   if (const sl::GameObject* cam = MainCamera.Get()) motionBlur = cam->GetComponent<sl::ScreenEffects>();
+  // Before the start the launch gauge's green band raises the perfect prompt: it then reads as a
+  // launch prompt, not as a call to shift.
+  if (UIController* ui = UC.Get(); ui && !Launch_Prompt_Text.empty())
+    if (sl::GameObject* prompt = ui->Shift_Perfect_Prompt.Get())
+      if (auto* text = prompt->GetComponent<sl::Text>()) {
+        racePromptText_ = text->text;
+        text->text = Launch_Prompt_Text;
+        launchPromptLent_ = true;
+      }
   StartSequence("_Wait", _Wait());
 
   if (Analytics* analytics = Analytics::Of(GetEngine()))
@@ -234,11 +247,13 @@ void GameManager::Start_Input() {
   if (car)
     if (auto* assist = car->GetComponent<VehicleAssist>()) assist->SetEnabled(true);
   if (ui) SetNeedle(ui->needle_blue);
+  EndLaunchPrompt();
 
   if (Perfect_Accelerate) {
     if (Motor* m = _Motor.Get()) m->power = 1;
     Give_Boost = true;
     Perfect_Accelerate = false;
+    SetActive(Perfect_Launch_Obj, true);
     if (Car_Inputs_Custom* inputs = _Inputs.Get()) inputs->PlayTireScreech();
   } else if (Motor* m = _Motor.Get()) {
     m->power = initialEnginePower;
@@ -249,6 +264,18 @@ void GameManager::Start_Input() {
   if (sl::GameObject* enemy = Enemy_Car.Get())
     if (sl::Transform* t = enemy->transform.Find("TireTrigger")) t->gameObject.SetActive(false);
   if (auto* drift = links::Find<links::RandomDrift>(Ancestor(MainCamera, 1))) drift->startLerp();
+}
+
+void GameManager::EndLaunchPrompt() {
+  if (!launchPromptLent_) return;
+  launchPromptLent_ = false;
+  UIController* ui = UC.Get();
+  sl::GameObject* prompt = ui ? ui->Shift_Perfect_Prompt.Get() : nullptr;
+  if (!prompt) return;
+  if (auto* text = prompt->GetComponent<sl::Text>()) text->text = racePromptText_;
+  // The race's prompt shows again when the engine reaches the band.
+  prompt->SetActive(false);
+  SetActive(shiftBlinker, false);
 }
 
 // ---------------------------------------------------------------- each frame
@@ -273,15 +300,19 @@ void GameManager::Update() {
     Get_Ready = false;
   }
 
-  // At most one judgement a frame; the others wait for later frames.
+  // At most one judgement a frame; the others wait for later frames. A shift's judgement takes
+  // the place of the launch's.
   if (Early_Shift) {
     if (ui && !IsActive(ui->Early_Obj)) SetActive(ui->Early_Obj, true);
+    SetActive(Perfect_Launch_Obj, false);
     Early_Shift = false;
   } else if (Perfect_Shift) {
     if (ui && !IsActive(ui->Perfect_Obj)) SetActive(ui->Perfect_Obj, true);
+    SetActive(Perfect_Launch_Obj, false);
     Perfect_Shift = false;
   } else if (Late_Shift) {
     if (ui && !IsActive(ui->Late_Obj)) SetActive(ui->Late_Obj, true);
+    SetActive(Perfect_Launch_Obj, false);
     Late_Shift = false;
   }
 
@@ -323,7 +354,8 @@ void GameManager::ShowPrompts() {
     if (ui->Shift_Perfect_Prompt && !IsActive(ui->Shift_Perfect_Prompt)) {
       SetNeedle(ui->needle_green);
       SetActive(ui->Shift_Perfect_Prompt, true);
-      SetActive(shiftBlinker, true);
+      // The blinker lights the gear buttons, which come up at the start.
+      if (Update_Meter) SetActive(shiftBlinker, true);
     }
   } else if (!Perfect_Prompt && IsActive(ui->Shift_Perfect_Prompt)) {
     SetActive(ui->Shift_Perfect_Prompt, false);
@@ -395,11 +427,17 @@ void GameManager::FixedUpdate() {
   if (!engine) return;
   const float dt = GetEngine().Time().deltaTime;
   currentAngle = {mathf::LerpAngle(currentAngle.x, 0, dt), mathf::LerpAngle(currentAngle.y, 0, dt),
-                  mathf::LerpAngle(currentAngle.z, -(engine->targetPitch * 8 * 10), 0.1f)};
+                  mathf::LerpAngle(currentAngle.z, TachometerAngle(engine->targetPitch), 0.1f)};
   if (UIController* ui = UC.Get()) {
     if (sl::GameObject* rpm = ui->Rpm_Needle.Get()) rpm->transform.SetLocalEulerAngles(currentAngle);
-    if (sl::GameObject* patch = ui->PerfectPatch.Get())
-      patch->transform.SetLocalEulerAngles({0, 0, -(inputs->Early_Shift_Value * 8)});
+    // The band is marked where the needle stands at its bounds, so "shift in the green" is the
+    // band the judgement uses.
+    if (sl::GameObject* patch = ui->PerfectPatch.Get()) {
+      const float start = TachometerAngle(inputs->Early_Shift_Value);
+      patch->transform.SetLocalEulerAngles({0, 0, start});
+      if (auto* band = patch->GetComponent<ShiftBandMark>())
+        band->Span(start, TachometerAngle(inputs->Late_Shift_Value));
+    }
   }
 }
 

@@ -96,6 +96,10 @@ class GameManager : public sl::Component {
   sl::Ref<sl::GameObject> TireScreech;              ///< with an AudioSource
   sl::Ref<sl::GameObject> tireSmoke;                ///< optional; set by the spawner from the car
   sl::Ref<sl::GameObject> shiftBlinker;             ///< optional
+  sl::Ref<sl::GameObject> Perfect_Launch_Obj;       ///< optional; shown at the start after a perfect launch
+  /// Optional: what `UC.Shift_Perfect_Prompt` reads during the countdown, when the launch gauge's
+  /// green band raises it (its own text, the race's shift prompt, comes back at the start).
+  std::string Launch_Prompt_Text;
   sl::Ref<sl::GameObject> Starting_Anim;            ///< with an Animator, held at speed 0 until the hold ends
   sl::Ref<sl::Text> coinsWinText;                   ///< optional; when present a win credits the prize
   std::string Txt_Chapter, Txt_LvlDescription, Txt_Task;
@@ -162,6 +166,10 @@ class GameManager : public sl::Component {
 
   /// The clock text for `t` seconds, without recording it.
   static std::string ClockText(float t);
+  /// Degrees per unit of the engine's targetPitch the tachometer needle turns (clockwise).
+  static constexpr float kTachometerDegrees = 80;
+  /// Euler z of the tachometer needle (and of the dial's band marks) for a targetPitch.
+  static float TachometerAngle(float targetPitch) { return -targetPitch * kTachometerDegrees; }
 
   void Awake() override;
   void Start() override;
@@ -174,6 +182,11 @@ class GameManager : public sl::Component {
   void ShowPrompts();
   void SetNeedle(const std::string& sprite);
   sl::Rigidbody* PlayerBody() const;
+  /// Puts the race's text back on the perfect-shift prompt when the countdown had lent it out.
+  void EndLaunchPrompt();
+
+  std::string racePromptText_;  ///< the perfect-shift prompt's own text while the launch one shows
+  bool launchPromptLent_ = false;
 
   sl::Sequence _Wait();
   sl::Sequence Boost_Func();

@@ -38,9 +38,12 @@ void Needle_Rotate::Start() {
 void Needle_Rotate::Update() {
   GameManager* gm = GM.Get();
   const bool pressed = gm && gm->Accelerate_Pressed;
-  CurrentValue = pressed ? std::max(CurrentValue - 0.5f, -75.0f) : std::min(CurrentValue + 0.5f, 0.0f);
-
+  // Half a degree per 1/60 s: the green band lasts as long at 144 Hz as at 60 Hz. Scaled time, so
+  // a paused game holds the needle.
   const float dt = GetEngine().Time().deltaTime;
+  const float step = 0.5f * dt * 60.0f;
+  CurrentValue = pressed ? std::max(CurrentValue - step, -75.0f) : std::min(CurrentValue + step, 0.0f);
+
   const sl::Vector3 e = transform.LocalEulerAngles();
   currentAngle = {mathf::LerpAngle(e.x, 0, dt), mathf::LerpAngle(e.y, 0, dt),
                   mathf::LerpAngle(e.z, CurrentValue, Speed)};
@@ -86,6 +89,20 @@ void Needle_Rotate::Update() {
   }
 
   if (ind) ind->gameObject.SetActive(!ind->sprite.empty());
+}
+
+// ---------------------------------------------------------------- tachometer band
+
+void ShiftBandMark::Span(float startDegrees, float endDegrees) {
+  const float width = std::clamp(startDegrees - endDegrees, 0.0f, 360.0f);  // clockwise from the start
+  if (sl::Image* a = arc.Get()) {
+    a->fillMethod = sl::Image::FillMethod::Radial360;
+    a->fillOrigin = 2;  // the top: the patch's own angle
+    a->fillClockwise = true;
+    a->SetFillAmount(width / 360);
+  }
+  if (sl::GameObject* start = startMark.Get()) start->transform.SetLocalEulerAngles({0, 0, 0});
+  if (sl::GameObject* end = endMark.Get()) end->transform.SetLocalEulerAngles({0, 0, -width});
 }
 
 // ---------------------------------------------------------------- progress bars

@@ -27,8 +27,9 @@ class CameraShake;
 }
 
 /// The launch gauge's needle (on UIController::Acceleromter_Needle). Holding the accelerator
-/// winds the needle from 0 down to −75 degrees at 0.5 degrees a frame (read back as 285 at full
-/// revs) and releasing brings it back at the same rate; the sound, the tyre smoke and the camera
+/// winds the needle from 0 down to −75 degrees at 0.5 degrees per 1/60 s of scaled frame time
+/// (read back as 285 at full revs; the same speed at every refresh rate, still while paused) and
+/// releasing brings it back at the same rate; the sound, the tyre smoke and the camera
 /// shake follow it. While the read-back lies strictly inside the green band the race session's
 /// `Perfect_Accelerate` (and `Perfect_Prompt`) are set: releasing the car then is a perfect
 /// launch. Runs each frame until the race start hides the gauge.
@@ -58,6 +59,22 @@ class Needle_Rotate : public sl::Component {
 
  private:
   links::CameraShake* Shake() const;
+};
+
+/// The tachometer's perfect band on its dial (on UIController::PerfectPatch). The race session
+/// turns the patch to where the needle stands at the band's start and calls Span each physics
+/// step; the patch's children show the band from there to where the needle stands at its end.
+/// The patch turns about the dial's centre; angles are Euler z degrees like the needle's
+/// (negative clockwise).
+class ShiftBandMark : public sl::Component {
+ public:
+  // ---- authored per scene
+  sl::Ref<sl::Image> arc;             ///< a ring over the dial, swept clockwise from its top by a radial fill
+  sl::Ref<sl::GameObject> startMark;  ///< a tick at the patch's own angle
+  sl::Ref<sl::GameObject> endMark;    ///< a tick turned to the band's end
+
+  /// Shows the band from `startDegrees` (the patch's own angle) to `endDegrees`.
+  void Span(float startDegrees, float endDegrees);
 };
 
 /// The progress bars and the position read-out (on the race session's object). Each physics step

@@ -33,6 +33,7 @@
 #include "race_ui/results_screen.h"
 #include "race_ui/retry_timer.h"
 #include "race_ui/ui_controller.h"
+#include "scenes/scene_pictures.h"
 #include "vehicle/gas_motor.h"
 #include "vehicle/gearbox_transmission.h"
 #include "vehicle/global_control.h"
@@ -620,6 +621,8 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   };
   ui.Early_Obj = flash("Early_Obj", "EARLY SHIFT", 42, palette::kOrange, 1);
   ui.Perfect_Obj = flash("Perfect_Obj", "PERFECT SHIFT!", 42, palette::kGreen, 1);
+  gm.Perfect_Launch_Obj = flash("Perfect_Launch_Obj", "PERFECT LAUNCH!", 42, palette::kGreen, 1.5f);
+  gm.Launch_Prompt_Text = "GREEN! HOLD TILL GO";
   ui.Late_Obj = flash("Late_Obj", "LATE SHIFT", 42, palette::kRed, 1);
   ui.Get_Ready = flash("Get_Ready", "GET READY", -48, palette::kBlue, 0.8f);
 
@@ -672,8 +675,22 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   GameObject* rpm = l.Element("Rpm_Meter", meter, Layout::kBottom, dialAt, {190, 190}, false);
   Layout::Picture(rpm, "gauge_dial", palette::kDial);
   ui.Rpm_Meter = rpm;
-  ui.PerfectPatch = l.Needle("PerfectPatch", rpm, 86, "needle", Color(0.3f, 0.9f, 0.4f, 0.5f));
-  ui.PerfectPatch->GetComponent<sl::UIRect>()->sizeDelta = {16, 86};
+  // The perfect band: a green arc on the rim from where the needle stands at the band's start to
+  // where it stands at its end, with a tick at each end. The race turns it about the dial's centre.
+  GameObject* patch = l.Element("PerfectPatch", rpm, Layout::kCentre, {0, 0}, {190, 190});
+  ui.PerfectPatch = patch;
+  auto* bandMark = patch->AddComponent<ShiftBandMark>();
+  bandMark->arc = Layout::Picture(l.Full("Band Arc", patch), "ring", Color(0.3f, 0.9f, 0.4f, 0.55f));
+  const auto tick = [&](const std::string& name) {
+    GameObject* o = l.Element(name, patch, Layout::kCentre, {0, 0}, {5, 28});
+    auto* r = o->GetComponent<sl::UIRect>();
+    r->pivot = {0.5f, -68.0f / 28.0f};  // from 68 to 96 units out of the centre
+    r->SetAnchoredPosition({0, 0});
+    Layout::Picture(o, "rect", palette::kGreen);
+    return o;
+  };
+  bandMark->startMark = tick("Band Start");
+  bandMark->endMark = tick("Band End");
   GameObject* rpmNeedle = l.Needle("Rpm_Needle", rpm, 82, "needle_blue", palette::kText);
   ui.Rpm_Needle = rpmNeedle;
   ui.needle = rpmNeedle->GetComponent<sl::Image>();
@@ -881,6 +898,7 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
   if (!sl::PhysicsWorld::Of(engine)) engine.AddSystem<sl::PhysicsWorld>(engine);
   if (!engine.GetSystem<sl::UIEventSystem>()) engine.AddSystem<sl::UIEventSystem>(engine);
   if (!engine.GetSystem<sl::TweenSystem>()) engine.AddSystem<sl::TweenSystem>(engine);
+  UseGamePictures(engine);
 
   BuildTrack(engine);
   BuildSpectators(engine);

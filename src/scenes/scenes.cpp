@@ -12,6 +12,7 @@
 #include "race/game_manager.h"
 #include "race/level_table.h"
 #include "race_ui/menu_entry.h"
+#include "scenes/scene_pictures.h"
 #include "services/analytics.h"
 #include "services/analytics_events.h"
 
@@ -150,6 +151,7 @@ void RegisterScenes(sl::Engine& engine, const std::filesystem::path& assets) {
 
 void RegisterScenes(sl::Engine& engine, std::shared_ptr<const GameplayContent> content) {
   std::shared_ptr<const LevelTable> levels = content->levels;
+  UseGamePictures(engine);
   engine.RegisterScene(kFirstScene, 0, BuildStartup);
   engine.RegisterScene(kGameplayScene, kGameplayBuildIndex,
                        [content = std::move(content)](sl::Engine& e) { BuildGameplayScene(e, *content); });

@@ -135,6 +135,20 @@ TEST(GameManagerCreation, AMissingOpponentSlotRacesWithoutOpponent) {
   EXPECT_EQ(f.ui->levelCompleteCalls, 1) << "alone on the track, the player wins";
 }
 
+TEST(GameManagerCreation, ClearsTheLastRacesGetSetPromptSoTheCountdownStartsClean) {
+  RaceFixture f;
+  // A restart: Reset() leaves the signals the controls recompute every race frame.
+  GameManager::Early_Prompt = true;
+  GameManager::Get_Ready = true;
+  GameManager::Reset();
+  f.Build();
+  EXPECT_FALSE(GameManager::Early_Prompt);
+  f.RunSeconds(1);
+  EXPECT_FALSE(TriggerSystem::Timer) << "still counting down";
+  EXPECT_FALSE(Active(f.ui->Shift_Early_Prompt));
+  EXPECT_FALSE(Active(f.ui->Get_Ready));
+}
+
 TEST(GameManagerCreation, ClearsAClockLeftRunningByAnAbandonedRace) {
   RaceFixture f;
   TriggerSystem::Timer = true;  // the previous race was left for the menu mid-race
@@ -244,7 +258,7 @@ TEST(GameManagerStart, TheTachometerStartsWhereTheLaunchGaugeStopped) {
   f.Build();
   f.EndHold();
   f.gm->Accelerate_Pressed = true;
-  f.RunFrames(60);  // the launch needle winds 30 degrees down
+  f.RunFrames(20);  // 1 s: the launch needle winds 30 degrees down
   f.gm->Accelerate_Pressed = false;
   const sl::Vector3 launch = f.ui->Acceleromter_Needle->transform.LocalEulerAngles();
   f.gm->Start_Input();
@@ -513,7 +527,8 @@ TEST(GameManagerTachometer, TheNeedleMovesATenthOfTheWayEachStep) {
   const float expected = -40.0f * (1.0f - std::pow(0.9f, static_cast<float>(steps)));
   EXPECT_NEAR(f.gm->currentAngle.z, expected, 1e-3);
   EXPECT_NEAR(sl::mathf::DeltaAngle(f.ui->Rpm_Needle->transform.LocalEulerAngles().z, expected), 0, 1e-3);
-  EXPECT_NEAR(f.ui->PerfectPatch->transform.LocalEulerAngles().z, 360 - 0.7f * 8, 1e-3);
+  EXPECT_NEAR(f.ui->PerfectPatch->transform.LocalEulerAngles().z, 360 - 0.7f * 80, 1e-3)
+      << "where the needle stands when the engine is at the band's start";
 }
 
 TEST(GameManagerAccelerator, TheButtonDrivesTheCarOnlyWithStartAcc) {

@@ -11,7 +11,7 @@ using testing::RaceFixture;
 using testing::RaceOptions;
 
 struct LaunchFixture : ::testing::Test {
-  RaceFixture f;
+  RaceFixture f{1.0f / 60};  // at 60 Hz the needle moves half a degree a frame
   void SetUp() override {
     f.Build();                              // band 300..320
     f.countdownEnds = false;  // the gauge stops at the race start
@@ -106,6 +106,34 @@ TEST_F(LaunchFixture, TheRaceStartHidesAndStopsTheGauge) {
   f.gm->Start_Input();
   Hold(10);
   EXPECT_FLOAT_EQ(f.launchGauge->CurrentValue, 0);
+}
+
+// The needle moves half a degree per 1/60 s whatever the refresh rate, and not at all while
+// the game is paused.
+TEST(LaunchGauge, TheGreenBandLastsAsLongAtEveryRefreshRate) {
+  double seconds[2] = {};
+  const float rates[2] = {60, 144};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(rates[k]);
+    RaceFixture f(1.0f / rates[k]);
+    f.Build();  // band 300..320: wound 40..60 degrees, 20 degrees at 30 degrees a second
+    f.countdownEnds = false;
+    f.gm->Accelerate_Pressed = true;
+    int green = 0;
+    for (int i = 0; i < 3 * static_cast<int>(rates[k]); ++i) {
+      f.RunFrames(1);
+      green += f.gm->Perfect_Accelerate ? 1 : 0;
+    }
+    seconds[k] = green / static_cast<double>(rates[k]);
+    EXPECT_NEAR(seconds[k], 2.0 / 3.0, 1.0 / 60);
+
+    const float held = f.launchGauge->Accelerate_Value;
+    f.engine.SetTimeScale(0);
+    f.gm->Accelerate_Pressed = false;
+    f.RunFrames(30);
+    EXPECT_FLOAT_EQ(f.launchGauge->Accelerate_Value, held) << "paused: the needle stays";
+  }
+  EXPECT_NEAR(seconds[0], seconds[1], 1.0 / 60);
 }
 
 // ---------------------------------------------------------------- progress bars

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "platform/core/headless.h"
+#include "platform/core/log.h"
 #include "platform/render/font_atlas.h"
 #include "platform/render/ui_batch.h"
+#include "platform/ui/pictures.h"
 #include "platform/ui/ui.h"
 
 namespace sl::render {
@@ -111,6 +113,52 @@ TEST_F(Batch, FillsCropTheQuadOrSweepInTheShader) {
     img->SetFillAmount(0);
     EXPECT_EQ(Build().QuadCount(), c.method == Image::FillMethod::None ? 1u : 0u);
   }
+}
+
+// A catalogue picture draws its shape in the image's colour times its tint, with its label on
+// top; a name nobody knows draws a rectangle and says so once.
+TEST_F(Batch, CataloguePicturesDrawTintedWithTheirLabelAndUnknownNamesAreLoggedOnce) {
+  std::string error;
+  ASSERT_TRUE(atlas.Load(FontStyle::Regular, kRegular, error)) << error;
+  Picture badge;
+  badge.shape = PictureShape::Pill;
+  badge.tint = {0.5f, 1, 0.25f, 1};
+  badge.label = "GO";
+  badge.labelColor = Color::Black();
+  auto& catalogue = engine.AddSystem<PictureCatalogue>();
+  catalogue.Add("Go_Badge", badge);
+  ASSERT_TRUE(catalogue.Knows("go badge")) << "matched like the built-in names";
+  EXPECT_TRUE(catalogue.Knows("needle"));
+  EXPECT_FALSE(catalogue.Knows("needle_green"));
+
+  auto* img = Make<Image>({100, 100}, {200, 50});
+  img->sprite = "go_badge";
+  img->color = {0.8f, 0.8f, 0.8f, 1};
+  UiBatch b = Build();
+  ASSERT_EQ(b.QuadCount(), 3u) << "the pill and two glyphs";
+  EXPECT_FLOAT_EQ(b.vertices[0].shape, static_cast<float>(Shape::Pill));
+  EXPECT_FLOAT_EQ(b.vertices[0].r, 0.4f);
+  EXPECT_FLOAT_EQ(b.vertices[0].g, 0.8f);
+  EXPECT_FLOAT_EQ(b.vertices[0].b, 0.2f);
+  for (std::size_t q = 1; q < 3; ++q) {
+    EXPECT_FLOAT_EQ(b.vertices[q * 4].shape, static_cast<float>(Shape::Text));
+    EXPECT_FLOAT_EQ(b.vertices[q * 4].r, 0);
+    const auto box = Bounds(b, q);
+    EXPECT_GT(box[0], 100);
+    EXPECT_LT(box[2], 300);
+    EXPECT_GT(box[1], 100);
+    EXPECT_LT(box[3], 150);
+  }
+
+  debug::LogCapture log;
+  img->sprite = "no_such_badge";
+  b = Build();
+  Build();
+  ASSERT_EQ(b.QuadCount(), 1u);
+  EXPECT_FLOAT_EQ(b.vertices[0].shape, static_cast<float>(Shape::Rect));
+  EXPECT_EQ(std::count_if(log.Lines().begin(), log.Lines().end(),
+                          [](const std::string& l) { return l.find("'no_such_badge'") != std::string::npos; }),
+            1);
 }
 
 TEST_F(Batch, ScreenScaleAndRotationCarryTheQuad) {

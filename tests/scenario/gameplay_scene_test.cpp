@@ -14,6 +14,7 @@
 #include "platform/analytics/event_log_client.h"
 #include "platform/audio/synth.h"
 #include "platform/core/game_object.h"
+#include "platform/math/mathf.h"
 #include "platform/physics/physics.h"
 #include "platform/tween/panel_tween.h"
 #include "platform/ui/ui.h"
@@ -32,9 +33,11 @@
 #include "race_ui/retry_timer.h"
 #include "race_ui/ui_controller.h"
 #include "scenario/scenario_support.h"
+#include "scenes/scene_pictures.h"
 #include "scenes/scenes.h"
 #include "services/analytics.h"
 #include "support/temp_dir.h"
+#include "vehicle/gas_motor.h"
 #include "vehicle/gearbox_transmission.h"
 #include "vehicle/vehicle_parent.h"
 
@@ -443,6 +446,126 @@ TEST(GameplayScene, TheKeyboardAloneLaunchesShiftsAndWins) {
   EXPECT_TRUE(slip.perfectLaunch) << "Return started the race with the needle in the green";
   ASSERT_GE(slip.shifts.size(), 3u);
   for (const ShiftRecord& s : slip.shifts) EXPECT_EQ(s.judgement, "perfect") << "to gear " << s.toGear;
+}
+
+// ---------------------------------------------------------------- the gauges as a player reads them
+
+/// The needle's angle once it has settled with the engine held at `pitch` (the real engine
+/// switched off so that nothing else moves its reading).
+float SettledNeedle(Scene& s, GasMotor& motor, float pitch) {
+  motor.targetPitch = pitch;
+  for (int i = 0; i < 150; ++i) s.race.Frame(s.hands);  // 0.9 per step: settled to 1e-4 degrees
+  return s.ui().Rpm_Needle->transform.LocalEulerAngles().z;
+}
+
+TEST(GameplayGauges, TheDialMarksThePerfectBandWhereTheNeedleStandsForEveryCar) {
+  for (int car = 0; car < GameplayContent::kCarCount; ++car) {
+    SCOPED_TRACE("car " + std::to_string(car));
+    Scene s(3, car);
+    s.StartRace();
+    const CarSpec& spec = ShippedContent()->cars[static_cast<std::size_t>(car)];
+    const auto* inputs = s.race.PlayerCar()->GetComponent<Car_Inputs_Custom>();
+    ASSERT_NE(inputs, nullptr);
+    EXPECT_FLOAT_EQ(inputs->Early_Shift_Value, spec.Early_Shift_Value) << "the car's own band";
+    EXPECT_FLOAT_EQ(inputs->Late_Shift_Value, spec.Late_Shift_Value);
+    auto* motor = s.race.PlayerCar()->GetComponentInChildren<GasMotor>(true);
+    ASSERT_NE(motor, nullptr);
+    motor->SetEnabled(false);
+
+    const sl::GameObject& patch = *s.ui().PerfectPatch;
+    const auto* band = patch.GetComponent<ShiftBandMark>();
+    ASSERT_NE(band, nullptr);
+    const float atStart = SettledNeedle(s, *motor, inputs->Early_Shift_Value);
+    const float startMark = patch.transform.LocalEulerAngles().z + band->startMark->transform.LocalEulerAngles().z;
+    EXPECT_NEAR(sl::mathf::DeltaAngle(startMark, atStart), 0, 1) << "needle " << atStart << ", mark " << startMark;
+    const float atEnd = SettledNeedle(s, *motor, inputs->Late_Shift_Value);
+    const float endMark = patch.transform.LocalEulerAngles().z + band->endMark->transform.LocalEulerAngles().z;
+    EXPECT_NEAR(sl::mathf::DeltaAngle(endMark, atEnd), 0, 1) << "needle " << atEnd << ", mark " << endMark;
+    // The arc sweeps clockwise from the start mark to the end mark.
+    EXPECT_NEAR(band->arc->FillAmount() * 360, -sl::mathf::DeltaAngle(atStart, atEnd), 1);
+    EXPECT_EQ(band->arc->fillMethod, sl::Image::FillMethod::Radial360);
+  }
+}
+
+TEST(GameplayGauges, TheCountdownPromptsALaunchAndThePerfectLaunchIsShown) {
+  Scene s(3);
+  const UIController& ui = s.ui();
+  const auto text = [](const sl::Ref<sl::GameObject>& o) { return o->GetComponent<sl::Text>()->text; };
+  s.race.HoldAccelerator(true);
+  for (int i = 0; i < 300 && !s.gm().Perfect_Accelerate; ++i) s.race.Frame(s.hands);
+  ASSERT_TRUE(s.gm().Perfect_Accelerate) << "the launch needle reached the green";
+  s.race.Frame(s.hands);
+  ASSERT_FALSE(TriggerSystem::Timer) << "still counting down";
+  ASSERT_TRUE(HeadlessRace::Shown(ui.Shift_Perfect_Prompt));
+  EXPECT_EQ(text(ui.Shift_Perfect_Prompt), s.gm().Launch_Prompt_Text);
+  EXPECT_EQ(text(ui.Shift_Perfect_Prompt).find("SHIFT"), std::string::npos) << "no call to shift before the start";
+  EXPECT_FALSE(HeadlessRace::Shown(s.gm().shiftBlinker)) << "the gear buttons are not up yet";
+  EXPECT_FALSE(HeadlessRace::Shown(s.gm().Perfect_Launch_Obj));
+
+  s.engine().GetInput().PressKey(sl::Key::Return);  // go, with the needle in the green
+  s.race.Frame(s.hands);
+  s.engine().GetInput().ReleaseKey(sl::Key::Return);
+  s.race.Frame(s.hands);
+  ASSERT_TRUE(TriggerSystem::Timer);
+  ASSERT_TRUE(HeadlessRace::Shown(s.gm().Perfect_Launch_Obj));
+  EXPECT_EQ(text(s.gm().Perfect_Launch_Obj), "PERFECT LAUNCH!");
+  EXPECT_EQ(s.gm().Perfect_Launch_Obj->transform.Parent(), ui.Perfect_Obj->transform.Parent());
+  EXPECT_EQ(s.gm().Perfect_Launch_Obj->GetComponent<sl::UIRect>()->AnchoredPosition(),
+            ui.Perfect_Obj->GetComponent<sl::UIRect>()->AnchoredPosition())
+      << "where the shift judgements show";
+  EXPECT_EQ(text(ui.Shift_Perfect_Prompt), "SHIFT NOW!") << "the race's shift prompt is back";
+  for (int i = 0; i < 120; ++i) s.race.Frame(s.hands);
+  EXPECT_FALSE(HeadlessRace::Shown(s.gm().Perfect_Launch_Obj)) << "it flashes, then goes";
+
+  Scene sloppy(3);  // released without revving: nothing to praise
+  for (int i = 0; i < 600 && !TriggerSystem::Timer; ++i) sloppy.race.Frame(sloppy.hands);
+  sloppy.race.Frame(sloppy.hands);
+  ASSERT_TRUE(TriggerSystem::Timer);
+  EXPECT_FALSE(HeadlessRace::Shown(sloppy.gm().Perfect_Launch_Obj));
+}
+
+TEST(GameplayGauges, EveryPictureNameTheSceneSetsDrawsAKnownPicture) {
+  for (int level : {1, 8}) {  // the tutorial, and a jet level
+    SCOPED_TRACE("level " + std::to_string(level));
+    HeadlessRace race(ShippedContent(), {.level = level, .car = 5});
+    std::set<std::string> unknown;
+    int frame = 0;
+    const auto look = [&](HeadlessRace& r) {
+      if (++frame % 20 != 0) return;  // the names set as the race goes (needles, indicator, banner)
+      for (const std::string& u : UnknownPictures(r.GetEngine())) unknown.insert(u);
+    };
+    look(race);
+    const auto driver = MakeDriver(DriverKind::perfect);
+    race.Run(*driver, look);
+    EXPECT_TRUE(unknown.empty()) << *unknown.begin();
+  }
+
+  // Each kind of name a component holds to show later is looked at.
+  Scene s(3);
+  EXPECT_TRUE(UnknownPictures(s.engine()).empty());
+  UIController& ui = s.ui();
+  auto* gauge = ui.Acceleromter_Needle->GetComponent<Needle_Rotate>();
+  auto* banner = s.gm().levelFinishShashka->GetComponent<GameEndingAnim>();
+  std::string* holders[] = {&ui.needle_red,
+                            &gauge->needleGreen,
+                            &gauge->late_indicator,
+                            &gauge->perfect_indicator,
+                            &banner->imagesOfFinish[1],
+                            &ui.needle->sprite};
+  for (std::string* name : holders) {
+    const std::string kept = *name;
+    *name = "needle_purple";
+    const std::vector<std::string> found = UnknownPictures(s.engine());
+    ASSERT_EQ(found.size(), 1u) << kept;
+    EXPECT_NE(found[0].find("'needle_purple'"), std::string::npos) << found[0];
+    *name = kept;
+  }
+}
+
+TEST(GameplayGauges, StartUpChecksThePicturesOfTheGameplayScene) {
+  EXPECT_NO_THROW(CheckGameplayPictures(ShippedContent()));
+  EXPECT_EQ(GameManager::GM.Get(), nullptr) << "the probe scene leaves no race behind";
+  EXPECT_EQ(GameManager::CurrentLevelNo, 0);
 }
 
 TEST(GameplayScene, EverySoundHasASynthesiser) {

@@ -49,6 +49,7 @@ bool SetLogFile(const std::filesystem::path& file) {
 }
 
 void SetEchoToStderr(bool on) { State().echo = on; }
+bool EchoesToStderr() { return State().echo; }
 
 LogCapture::LogCapture() { State().captures.push_back(this); }
 

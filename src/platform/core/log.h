@@ -21,6 +21,7 @@ bool SetLogFile(const std::filesystem::path& file);
 
 /// Turns the standard-error copy on or off (tests keep their output quiet; on by default).
 void SetEchoToStderr(bool on);
+bool EchoesToStderr();
 
 /// Collects every line logged while it lives. Captures nest; each sees every line.
 class LogCapture {

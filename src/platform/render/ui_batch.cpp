@@ -4,38 +4,21 @@
 #include <cctype>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/core/game_object.h"
+#include "platform/core/log.h"
 #include "platform/math/mathf.h"
+#include "platform/ui/pictures.h"
 #include "platform/ui/ui.h"
 
 namespace sl::render {
 
 // ---------------------------------------------------------------- sprites
 SpriteShape ShapeForSprite(std::string_view spriteName) {
-  std::string n;
-  for (unsigned char ch : spriteName)
-    if (std::isalnum(ch)) n.push_back(static_cast<char>(std::tolower(ch)));
-  struct Entry {
-    const char* name;
-    SpriteShape shape;
-  };
-  static const Entry kNames[] = {
-      {"circle", {Shape::Circle}},       {"disc", {Shape::Circle}},        {"dot", {Shape::Circle}},
-      {"knob", {Shape::Circle}},         {"ball", {Shape::Circle}},        {"ring", {Shape::Ring}},
-      {"roundedrect", {Shape::RoundedRect}}, {"roundrect", {Shape::RoundedRect}}, {"panel", {Shape::RoundedRect}},
-      {"button", {Shape::RoundedRect}},  {"background", {Shape::RoundedRect}},
-      {"pill", {Shape::Pill}},           {"gaugedial", {Shape::Dial}},     {"gauge", {Shape::Dial}},
-      {"dial", {Shape::Dial}},           {"needle", {Shape::Needle}},      {"pointer", {Shape::Needle}},
-      {"arrow", {Shape::Arrow, 0}},      {"arrowright", {Shape::Arrow, 0}}, {"arrowup", {Shape::Arrow, 1}},
-      {"arrowleft", {Shape::Arrow, 2}},  {"arrowdown", {Shape::Arrow, 3}}, {"triangle", {Shape::Triangle}},
-      {"diamond", {Shape::Diamond}},     {"checkmark", {Shape::Checkmark}}, {"glow", {Shape::Glow}},
-      {"gradient", {Shape::Gradient}},
-  };
-  for (const auto& e : kNames)
-    if (n == e.name) return e.shape;
-  return {Shape::Rect};
+  const Picture* picture = PictureCatalogue::Builtin().Find(spriteName);
+  return picture ? SpriteShape{static_cast<Shape>(picture->shape), picture->direction} : SpriteShape{Shape::Rect};
 }
 
 // ---------------------------------------------------------------- widgets
@@ -359,8 +342,33 @@ bool RoundPicture(Shape s) {
   return s != Shape::Rect && s != Shape::RoundedRect && s != Shape::Pill && s != Shape::Gradient;
 }
 
-void AddImage(Writer& w, const Image& img, Box box, Color color, float pxPerUnit) {
-  const SpriteShape sprite = ShapeForSprite(img.sprite);
+// A name the catalogue does not know still draws (as a rectangle) but says so once: the game checks
+// its names at start-up, so this is a name set later that slipped past that check.
+const Picture& PictureOrPlain(const PictureCatalogue& catalogue, const std::string& name) {
+  if (const Picture* p = catalogue.Find(name)) return *p;
+  static std::set<std::string> told;
+  if (told.insert(name).second) debug::Log("interface: no picture named '" + name + "'; drawn as a plain rectangle");
+  static const Picture plain;
+  return plain;
+}
+
+void AddGlyphs(Writer& w, const std::vector<GlyphQuad>& glyphs, const Box& box) {
+  const float shape[4] = {static_cast<float>(Shape::Text), 0, 0, 0};
+  const float fill[4] = {0, 1, 0, 1};
+  for (const auto& g : glyphs) {
+    // Glyph boxes are in the text box's pixels: map them through a unit box of the same frame.
+    Box unit = box;
+    unit.width = unit.height = 1;
+    const float uv[4] = {g.u0, g.v0, g.u1, g.v1};
+    w.Quad(unit, g.min.x, g.min.y, g.max.x, g.max.y, uv, g.color, shape, fill);
+  }
+}
+
+void AddImage(Writer& w, FontAtlas& atlas, const PictureCatalogue& catalogue, const Image& img, Box box, Color color,
+              float pxPerUnit) {
+  const Picture& picture = PictureOrPlain(catalogue, img.sprite);
+  const SpriteShape sprite{static_cast<Shape>(picture.shape), picture.direction};
+  color = {color.r * picture.tint.r, color.g * picture.tint.g, color.b * picture.tint.b, color.a * picture.tint.a};
   if (img.preserveAspect && RoundPicture(sprite.shape) && box.width != box.height) {
     const float side = std::min(box.width, box.height);
     box.origin = box.At((box.width - side) * 0.5f, (box.height - side) * 0.5f);
@@ -400,21 +408,20 @@ void AddImage(Writer& w, const Image& img, Box box, Color color, float pxPerUnit
   }
   const float uv[4] = {ua, va, ub, vb};
   w.Quad(box, ua, va, ub, vb, uv, color, shape, fill);
+  if (!picture.label.empty()) {
+    const Color ink{picture.labelColor.r, picture.labelColor.g, picture.labelColor.b, picture.labelColor.a * color.a};
+    AddGlyphs(w,
+              LayoutText(atlas, picture.label, box.height * 0.68f, pxPerUnit, box.width, box.height,
+                         TextAlignment::MiddleCenter, ink),
+              box);
+  }
 }
 
 void AddText(Writer& w, FontAtlas& atlas, const Text& text, const Box& box, Color color, float pxPerUnit) {
   if (text.text.empty()) return;
   const std::vector<GlyphQuad> glyphs = LayoutText(atlas, text.text, text.fontSize * pxPerUnit, pxPerUnit, box.width,
                                                    box.height, text.alignment, color);
-  const float shape[4] = {static_cast<float>(Shape::Text), 0, 0, 0};
-  const float fill[4] = {0, 1, 0, 1};
-  for (const auto& g : glyphs) {
-    // Glyph boxes are in the text box's pixels: map them through a unit box of the same frame.
-    Box unit = box;
-    unit.width = unit.height = 1;
-    const float uv[4] = {g.u0, g.v0, g.u1, g.v1};
-    w.Quad(unit, g.min.x, g.min.y, g.max.x, g.max.y, uv, g.color, shape, fill);
-  }
+  AddGlyphs(w, glyphs, box);
 }
 
 void Build(const Engine& engine, FontAtlas& atlas, UiBatch& out) {
@@ -422,6 +429,7 @@ void Build(const Engine& engine, FontAtlas& atlas, UiBatch& out) {
   out.ranges.clear();
   Writer w(out);
   const float canvasScale = Canvas::ScaleFactor(engine);
+  const PictureCatalogue& pictures = PictureCatalogue::Of(engine);
   for (const Graphic* g : DrawList(engine)) {
     const UIRect* rect = g->GetUIRect();
     if (!rect) continue;
@@ -439,7 +447,7 @@ void Build(const Engine& engine, FontAtlas& atlas, UiBatch& out) {
     if (const auto* text = dynamic_cast<const Text*>(g)) {
       AddText(w, atlas, *text, box, color, pxPerUnit);
     } else if (const auto* img = dynamic_cast<const Image*>(g)) {
-      AddImage(w, *img, box, color, pxPerUnit);
+      AddImage(w, atlas, pictures, *img, box, color, pxPerUnit);
     } else {
       const float shape[4] = {0, box.width * 0.5f, box.height * 0.5f, 0};
       const float fill[4] = {0, 1, 0, 1};

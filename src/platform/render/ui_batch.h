@@ -2,18 +2,9 @@
 // The interface as the GPU draws it: every graphic of DrawList() becomes quads in screen pixels
 // (origin bottom-left) with its colour and a shape the interface shader cuts out.
 //
-// Images: `sprite` names a picture drawn procedurally (names are matched ignoring case, spaces,
-// '-' and '_'; an unknown name or an empty one is a plain rectangle):
-//   rect, square, white                      plain rectangle
-//   circle, disc, dot, knob, ball            filled ellipse inside the rect
-//   ring                                     outline of that ellipse
-//   roundedrect, roundrect, panel, button,
-//   background                               rectangle with rounded corners
-//   pill                                     rectangle with fully round ends
-//   gaugedial, gauge, dial                   270° gauge arc with ticks, open at the bottom
-//   needle, pointer                          tapered bar from the bottom edge up
-//   arrow / arrowright, arrowleft, arrowup, arrowdown
-//   triangle, diamond, checkmark, glow (soft round spot), gradient (clear at the bottom)
+// Images: `sprite` names a picture of the engine's PictureCatalogue (platform/ui/pictures.h): its
+// shape cut out of the rect, its tint times the image's colour, its label centred on top. A name
+// the catalogue does not know draws a plain rectangle and is logged once.
 // Horizontal and vertical fills crop the picture; radial fills sweep around its centre. With
 // preserveAspect, round pictures keep a square shape centred in the rect.
 //
@@ -46,6 +37,7 @@ struct SpriteShape {
   int direction = 0;  ///< arrows: 0 right, 1 up, 2 left, 3 down
   friend bool operator==(const SpriteShape&, const SpriteShape&) = default;
 };
+/// The shape a built-in picture name draws (unknown names: the rectangle).
 SpriteShape ShapeForSprite(std::string_view spriteName);
 
 /// One corner of a quad. (u, v) is the corner's place in the picture (0..1) or, for text, in
