@@ -248,6 +248,9 @@ void GameManager::Start_Input() {
     if (auto* assist = car->GetComponent<VehicleAssist>()) assist->SetEnabled(true);
   if (ui) SetNeedle(ui->needle_blue);
   EndLaunchPrompt();
+  // The launch gauge's signal ends with the countdown; the controls publish the race's from the
+  // next frame. Left set, this frame would call for a shift at GO.
+  Perfect_Prompt = false;
 
   if (Perfect_Accelerate) {
     if (Motor* m = _Motor.Get()) m->power = 1;

@@ -503,10 +503,12 @@ TEST(GameplayGauges, TheCountdownPromptsALaunchAndThePerfectLaunchIsShown) {
   EXPECT_FALSE(HeadlessRace::Shown(s.gm().Perfect_Launch_Obj));
 
   s.engine().GetInput().PressKey(sl::Key::Return);  // go, with the needle in the green
-  s.race.Frame(s.hands);
+  for (int i = 0; i < 3 && !TriggerSystem::Timer; ++i) s.race.Frame(s.hands);
   s.engine().GetInput().ReleaseKey(sl::Key::Return);
-  s.race.Frame(s.hands);
   ASSERT_TRUE(TriggerSystem::Timer);
+  EXPECT_FALSE(HeadlessRace::Shown(ui.Shift_Perfect_Prompt)) << "GO is no call to shift";
+  EXPECT_EQ(ui.needle->sprite, ui.needle_blue);
+  s.race.Frame(s.hands);
   ASSERT_TRUE(HeadlessRace::Shown(s.gm().Perfect_Launch_Obj));
   EXPECT_EQ(text(s.gm().Perfect_Launch_Obj), "PERFECT LAUNCH!");
   EXPECT_EQ(s.gm().Perfect_Launch_Obj->transform.Parent(), ui.Perfect_Obj->transform.Parent());
