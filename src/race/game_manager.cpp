@@ -166,11 +166,11 @@ void GameManager::Start() {
   if (const sl::GameObject* cam = MainCamera.Get()) motionBlur = cam->GetComponent<sl::ScreenEffects>();
   // Before the start the launch gauge's green band raises the perfect prompt: it then reads as a
   // launch prompt, not as a call to shift.
-  if (UIController* ui = UC.Get(); ui && !Launch_Prompt_Text.empty())
+  if (UIController* ui = UC.Get(); ui && !launchPromptText.empty())
     if (sl::GameObject* prompt = ui->Shift_Perfect_Prompt.Get())
       if (auto* text = prompt->GetComponent<sl::Text>()) {
         racePromptText_ = text->text;
-        text->text = Launch_Prompt_Text;
+        text->text = launchPromptText;
         launchPromptLent_ = true;
       }
   StartSequence("_Wait", _Wait());
@@ -256,7 +256,7 @@ void GameManager::Start_Input() {
     if (Motor* m = _Motor.Get()) m->power = 1;
     Give_Boost = true;
     Perfect_Accelerate = false;
-    SetActive(Perfect_Launch_Obj, true);
+    SetActive(perfectLaunchObj, true);
     if (Car_Inputs_Custom* inputs = _Inputs.Get()) inputs->PlayTireScreech();
   } else if (Motor* m = _Motor.Get()) {
     m->power = initialEnginePower;
@@ -307,15 +307,15 @@ void GameManager::Update() {
   // the place of the launch's.
   if (Early_Shift) {
     if (ui && !IsActive(ui->Early_Obj)) SetActive(ui->Early_Obj, true);
-    SetActive(Perfect_Launch_Obj, false);
+    SetActive(perfectLaunchObj, false);
     Early_Shift = false;
   } else if (Perfect_Shift) {
     if (ui && !IsActive(ui->Perfect_Obj)) SetActive(ui->Perfect_Obj, true);
-    SetActive(Perfect_Launch_Obj, false);
+    SetActive(perfectLaunchObj, false);
     Perfect_Shift = false;
   } else if (Late_Shift) {
     if (ui && !IsActive(ui->Late_Obj)) SetActive(ui->Late_Obj, true);
-    SetActive(Perfect_Launch_Obj, false);
+    SetActive(perfectLaunchObj, false);
     Late_Shift = false;
   }
 

@@ -96,10 +96,10 @@ class GameManager : public sl::Component {
   sl::Ref<sl::GameObject> TireScreech;              ///< with an AudioSource
   sl::Ref<sl::GameObject> tireSmoke;                ///< optional; set by the spawner from the car
   sl::Ref<sl::GameObject> shiftBlinker;             ///< optional
-  sl::Ref<sl::GameObject> Perfect_Launch_Obj;       ///< optional; shown at the start after a perfect launch
+  sl::Ref<sl::GameObject> perfectLaunchObj;         ///< optional; shown at the start after a perfect launch
   /// Optional: what `UC.Shift_Perfect_Prompt` reads during the countdown, when the launch gauge's
   /// green band raises it (its own text, the race's shift prompt, comes back at the start).
-  std::string Launch_Prompt_Text;
+  std::string launchPromptText;
   sl::Ref<sl::GameObject> Starting_Anim;            ///< with an Animator, held at speed 0 until the hold ends
   sl::Ref<sl::Text> coinsWinText;                   ///< optional; when present a win credits the prize
   std::string Txt_Chapter, Txt_LvlDescription, Txt_Task;

@@ -63,7 +63,7 @@ class UIController : public sl::Component {
   // Shift judgement and start prompts.
   sl::Ref<sl::GameObject> Shift_Early_Prompt, Shift_Perfect_Prompt, Shift_Late_Prompt, Gear_Prompt;
   sl::Ref<sl::GameObject> Early_Obj, Perfect_Obj, Late_Obj, Get_Ready, Start_Bar;
-  sl::Ref<sl::GameObject> PerfectPatch;  ///< marks the start of the perfect band on the dial
+  sl::Ref<sl::GameObject> PerfectPatch;  ///< marks the perfect band on the dial (ShiftBandMark)
 
   // Gauges and race buttons revealed at the start.
   sl::Ref<sl::GameObject> Rpm_Needle, Rpm_Meter;                    ///< tachometer

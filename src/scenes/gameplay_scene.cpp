@@ -621,8 +621,8 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   };
   ui.Early_Obj = flash("Early_Obj", "EARLY SHIFT", 42, palette::kOrange, 1);
   ui.Perfect_Obj = flash("Perfect_Obj", "PERFECT SHIFT!", 42, palette::kGreen, 1);
-  gm.Perfect_Launch_Obj = flash("Perfect_Launch_Obj", "PERFECT LAUNCH!", 42, palette::kGreen, 1.5f);
-  gm.Launch_Prompt_Text = "GREEN! HOLD TILL GO";
+  gm.perfectLaunchObj = flash("Perfect Launch", "PERFECT LAUNCH!", 42, palette::kGreen, 1.5f);
+  gm.launchPromptText = "GREEN! HOLD TILL GO";
   ui.Late_Obj = flash("Late_Obj", "LATE SHIFT", 42, palette::kRed, 1);
   ui.Get_Ready = flash("Get_Ready", "GET READY", -48, palette::kBlue, 0.8f);
 

@@ -497,10 +497,10 @@ TEST(GameplayGauges, TheCountdownPromptsALaunchAndThePerfectLaunchIsShown) {
   s.race.Frame(s.hands);
   ASSERT_FALSE(TriggerSystem::Timer) << "still counting down";
   ASSERT_TRUE(HeadlessRace::Shown(ui.Shift_Perfect_Prompt));
-  EXPECT_EQ(text(ui.Shift_Perfect_Prompt), s.gm().Launch_Prompt_Text);
+  EXPECT_EQ(text(ui.Shift_Perfect_Prompt), s.gm().launchPromptText);
   EXPECT_EQ(text(ui.Shift_Perfect_Prompt).find("SHIFT"), std::string::npos) << "no call to shift before the start";
   EXPECT_FALSE(HeadlessRace::Shown(s.gm().shiftBlinker)) << "the gear buttons are not up yet";
-  EXPECT_FALSE(HeadlessRace::Shown(s.gm().Perfect_Launch_Obj));
+  EXPECT_FALSE(HeadlessRace::Shown(s.gm().perfectLaunchObj));
 
   s.engine().GetInput().PressKey(sl::Key::Return);  // go, with the needle in the green
   for (int i = 0; i < 3 && !TriggerSystem::Timer; ++i) s.race.Frame(s.hands);
@@ -509,21 +509,21 @@ TEST(GameplayGauges, TheCountdownPromptsALaunchAndThePerfectLaunchIsShown) {
   EXPECT_FALSE(HeadlessRace::Shown(ui.Shift_Perfect_Prompt)) << "GO is no call to shift";
   EXPECT_EQ(ui.needle->sprite, ui.needle_blue);
   s.race.Frame(s.hands);
-  ASSERT_TRUE(HeadlessRace::Shown(s.gm().Perfect_Launch_Obj));
-  EXPECT_EQ(text(s.gm().Perfect_Launch_Obj), "PERFECT LAUNCH!");
-  EXPECT_EQ(s.gm().Perfect_Launch_Obj->transform.Parent(), ui.Perfect_Obj->transform.Parent());
-  EXPECT_EQ(s.gm().Perfect_Launch_Obj->GetComponent<sl::UIRect>()->AnchoredPosition(),
+  ASSERT_TRUE(HeadlessRace::Shown(s.gm().perfectLaunchObj));
+  EXPECT_EQ(text(s.gm().perfectLaunchObj), "PERFECT LAUNCH!");
+  EXPECT_EQ(s.gm().perfectLaunchObj->transform.Parent(), ui.Perfect_Obj->transform.Parent());
+  EXPECT_EQ(s.gm().perfectLaunchObj->GetComponent<sl::UIRect>()->AnchoredPosition(),
             ui.Perfect_Obj->GetComponent<sl::UIRect>()->AnchoredPosition())
       << "where the shift judgements show";
   EXPECT_EQ(text(ui.Shift_Perfect_Prompt), "SHIFT NOW!") << "the race's shift prompt is back";
   for (int i = 0; i < 120; ++i) s.race.Frame(s.hands);
-  EXPECT_FALSE(HeadlessRace::Shown(s.gm().Perfect_Launch_Obj)) << "it flashes, then goes";
+  EXPECT_FALSE(HeadlessRace::Shown(s.gm().perfectLaunchObj)) << "it flashes, then goes";
 
   Scene sloppy(3);  // released without revving: nothing to praise
   for (int i = 0; i < 600 && !TriggerSystem::Timer; ++i) sloppy.race.Frame(sloppy.hands);
   sloppy.race.Frame(sloppy.hands);
   ASSERT_TRUE(TriggerSystem::Timer);
-  EXPECT_FALSE(HeadlessRace::Shown(sloppy.gm().Perfect_Launch_Obj));
+  EXPECT_FALSE(HeadlessRace::Shown(sloppy.gm().perfectLaunchObj));
 }
 
 TEST(GameplayGauges, EveryPictureNameTheSceneSetsDrawsAKnownPicture) {
