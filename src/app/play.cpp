@@ -46,7 +46,7 @@ std::optional<Services> LoadServices(const Paths& paths) {
     s.settings = LoadSettings(paths.assets / "settings.json", paths.SettingsFile(), problems);
     s.ads = LoadAdSettings(paths.assets / "ads.json");
     s.content = std::make_shared<const GameplayContent>(GameplayContent::Load(paths.assets));
-  } catch (const std::runtime_error& e) {  // the settings, ad and content errors name their file
+  } catch (const std::exception& e) {  // the settings, ad and content errors name their file
     std::cerr << "shiftlight: cannot start: " << e.what() << "\n";
     return std::nullopt;
   }
