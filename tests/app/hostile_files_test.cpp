@@ -77,6 +77,8 @@ const std::vector<Breakage>& AnyFileBreakages() {
        ": line 3: number overflow parsing '1e999'"},
       {"bad UTF-8", [](const fs::path& p) { Write(p, "{\"a\": \"\xff\xfe\"}"); }, ": line 1: syntax error"},
       {"empty", [](const fs::path& p) { Write(p, ""); }, ": line 1: syntax error"},
+      {"nested too deep", [](const fs::path& p) { Write(p, "{\"a\": \"[[[\",\n\"b\": " + std::string(100, '[')); },
+       ": line 2: nested deeper than 64 levels"},
       {"a list, not an object", [](const fs::path& p) { Write(p, "[1, 2]"); }, ""},
       {"a folder", [](const fs::path& p) { fs::create_directory(p); }, ": is a folder, not a file"},
       {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, ": is a FIFO, not a regular file"},

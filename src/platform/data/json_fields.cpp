@@ -27,6 +27,32 @@ int LineOfToken(std::string_view text, const std::string& what) {
   return at == std::string_view::npos ? 1 : LineOf(text, at);
 }
 
+// The data files nest four deep; 4 MiB of "[" would otherwise build a 300 MB tree. Brackets
+// inside strings don't count; the parser judges everything else.
+void CheckDepth(std::string_view text) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth)
+        throw JsonError("line " + std::to_string(LineOf(text, i)) + ": nested deeper than " +
+                        std::to_string(kMaxJsonDepth) + " levels");
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+}
+
 std::string Number(double v) { return fmt::format("{}", v); }
 
 }  // namespace
@@ -39,6 +65,7 @@ std::string JsonProblem(const std::exception& e) {
 }
 
 json ParseJson(std::string_view text) {
+  CheckDepth(text);
   try {
     return json::parse(text.begin(), text.end());
   } catch (const json::parse_error& e) {

@@ -24,8 +24,10 @@ class JsonError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+inline constexpr int kMaxJsonDepth = 64;  ///< objects and lists nested deeper are refused
+
 /// Parses a whole document. Every failure (a syntax error, bad UTF-8, a number too large for a
-/// double such as 1e999) throws JsonError with the line it is on.
+/// double such as 1e999, nesting deeper than kMaxJsonDepth) throws JsonError with the line it is on.
 nlohmann::json ParseJson(std::string_view text);
 
 /// nlohmann's message without its "[json.exception.type_error.302] " prefix.
