@@ -50,9 +50,9 @@ constexpr std::array<Named<BigBannerAdNetwork>, 2> kBigBannerNetworks{
 // The numbers of the file and the values the game can use. The call indices are checked against
 // their rotation instead.
 constexpr sl::data::NumberField kAdNumbers[] = {
-    {"adScene", 0, 99, true},                  // a label: 0 to 8 have names, 9 is the big banner
-    {"house_ads.load_delay_seconds", 0, 60},   // real s
-    {"house_ads.rewarded_seconds", 0, 600},    // real s
+    {"adScene", 0, 99, true},                 // a label: 0 to 8 have names, 9 is the big banner
+    {"house_ads.load_delay_seconds", 0, 60},  // real s
+    {"house_ads.rewarded_seconds", 0, 600},   // real s
     {"house_ads.reward_amount", 0, 1'000'000},
 };
 
@@ -213,7 +213,8 @@ void ReadHouseAds(const Reader& r, const json& v, sl::ads::HouseAdConfig& c) {
   if (auto it = v.find("rewarded_seconds"); it != v.end())
     c.rewardedSeconds = static_cast<float>(r.Ranged(*it, at("rewarded_seconds"), at("rewarded_seconds")));
   if (auto it = v.find("reward_type"); it != v.end()) c.rewardType = r.String(*it, at("reward_type"));
-  if (auto it = v.find("reward_amount"); it != v.end()) c.rewardAmount = r.Ranged(*it, at("reward_amount"), at("reward_amount"));
+  if (auto it = v.find("reward_amount"); it != v.end())
+    c.rewardAmount = r.Ranged(*it, at("reward_amount"), at("reward_amount"));
   if (auto it = v.find("engine_placements"); it != v.end()) {
     if (!it->is_array()) r.Fail(at("engine_placements"), std::string("expected an array, found ") + TypeName(*it));
     c.enginePlacements.clear();
