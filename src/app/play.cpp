@@ -48,8 +48,8 @@ std::optional<Services> LoadServices(const Paths& paths) {
     s.ads = LoadAdSettings(paths.assets / "ads.json");
     s.content = std::make_shared<const GameplayContent>(GameplayContent::Load(paths.assets));
     CheckGameplayPictures(s.content);
-  } catch (const std::runtime_error& e) {  // the settings, ad and content errors name their file,
-                                           // the picture check the object and the name
+  } catch (const std::exception& e) {  // the settings, ad and content errors name their file,
+                                       // the picture check the object and the name
     std::cerr << "shiftlight: cannot start: " << e.what() << "\n";
     return std::nullopt;
   }

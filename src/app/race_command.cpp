@@ -678,7 +678,7 @@ namespace {
 std::shared_ptr<const GameplayContent> LoadContentOrSay(const std::filesystem::path& assets) {
   try {
     return std::make_shared<const GameplayContent>(GameplayContent::Load(assets));
-  } catch (const ContentError& e) {
+  } catch (const std::exception& e) {  // ContentError names the file; anything else is still a stop
     std::cerr << "shiftlight: cannot start: " << e.what() << "\n";
     return nullptr;
   }

@@ -1,36 +1,16 @@
 #include "app/settings.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+
+#include "platform/data/data_file.h"
+#include "platform/data/json_fields.h"
 
 namespace game {
 
 namespace {
 using nlohmann::json;
 
-// nlohmann reports a byte offset; players and developers want a line number.
-int LineOf(const std::string& text, std::size_t byte) {
-  int line = 1;
-  for (std::size_t i = 0; i < text.size() && i < byte; ++i) line += text[i] == '\n';
-  return line;
-}
-
-struct Parsed {
-  json value;
-  std::string error;  // "line N: what" when parsing failed
-};
-
-Parsed Parse(const std::string& text) {
-  try {
-    return {json::parse(text), {}};
-  } catch (const json::parse_error& e) {
-    std::string what = e.what();
-    if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-    return {json(), "line " + std::to_string(LineOf(text, e.byte)) + ": " + what};
-  }
-}
+constexpr const char* kKeys[] = {"content_server", "store_page", "privacy_policy", "more_games", "window_mode"};
 
 void ApplyString(const json& obj, const char* key, std::string& out, const std::string& file,
                  std::vector<std::string>* problems) {
@@ -55,52 +35,57 @@ void Apply(const json& obj, Settings& s, const std::string& file, std::vector<st
   else if (problems)
     problems->push_back(file + ": \"window_mode\" must be \"windowed\" or \"fullscreen\"; using the default");
   if (problems)
-    for (const auto& [key, value] : obj.items())
-      if (key != "content_server" && key != "store_page" && key != "privacy_policy" && key != "more_games" &&
-          key != "window_mode")
-        problems->push_back(file + ": unknown setting \"" + key + "\" ignored");
+    for (const auto& [key, value] : obj.items()) {
+      bool known = false;
+      for (const char* k : kKeys) known = known || key == k;
+      if (!known) problems->push_back(file + ": unknown setting \"" + key + "\" ignored");
+    }
 }
 }  // namespace
 
-std::string ReadAssetText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw AssetError(file.string() + ": cannot be read (missing asset file?)");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+void ApplyUserSettings(std::string_view text, const std::string& source, Settings& s,
+                       std::vector<std::string>& problems) {
+  json user;
+  try {
+    user = sl::data::ParseJson(text);
+  } catch (const sl::data::JsonError& e) {
+    problems.push_back(source + ": " + e.what() + "; using the default settings");
+    return;
+  }
+  if (!user.is_object()) {
+    problems.push_back(source + ": line 1: expected a JSON object; using the default settings");
+    return;
+  }
+  Apply(user, s, source, &problems);
 }
 
 Settings LoadSettings(const std::filesystem::path& defaultsFile, const std::filesystem::path& userFile,
                       std::vector<std::string>& problems) {
   Settings s;
-  const std::string defaultsText = ReadAssetText(defaultsFile);
-  Parsed defaults = Parse(defaultsText);
-  if (!defaults.error.empty()) throw AssetError(defaultsFile.string() + ": " + defaults.error);
-  if (!defaults.value.is_object()) throw AssetError(defaultsFile.string() + ": line 1: expected a JSON object");
+  const std::string defaultsName = defaultsFile.string();
+  json defaults;
+  try {
+    defaults = sl::data::ParseJson(sl::data::ReadDataFile(defaultsFile, sl::data::kSettingsFileLimit));
+  } catch (const sl::data::FileError& e) {
+    throw AssetError(e.what());
+  } catch (const sl::data::JsonError& e) {
+    throw AssetError(defaultsName + ": " + e.what());
+  }
+  if (!defaults.is_object()) throw AssetError(defaultsName + ": line 1: expected a JSON object");
   std::vector<std::string> assetProblems;
-  Apply(defaults.value, s, defaultsFile.string(), &assetProblems);
+  Apply(defaults, s, defaultsName, &assetProblems);
   if (!assetProblems.empty()) throw AssetError(assetProblems.front());
 
-  std::error_code ec;
-  if (!std::filesystem::exists(userFile, ec)) return s;
-  std::ifstream in(userFile, std::ios::binary);
-  if (!in) {
-    problems.push_back(userFile.string() + ": cannot be read; using the default settings");
+  std::string text;
+  try {
+    text = sl::data::ReadDataFile(userFile, sl::data::kSettingsFileLimit);
+  } catch (const sl::data::FileError& e) {
+    // No file of the player's own is the usual case, not a problem.
+    if (e.kind() != sl::data::FileError::Kind::missing)
+      problems.push_back(std::string(e.what()) + "; using the default settings");
     return s;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
-  Parsed user = Parse(text);
-  if (!user.error.empty()) {
-    problems.push_back(userFile.string() + ": " + user.error + "; using the default settings");
-    return s;
-  }
-  if (!user.value.is_object()) {
-    problems.push_back(userFile.string() + ": line 1: expected a JSON object; using the default settings");
-    return s;
-  }
-  Apply(user.value, s, userFile.string(), &problems);
+  ApplyUserSettings(text, userFile.string(), s, problems);
   return s;
 }
 

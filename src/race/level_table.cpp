@@ -1,11 +1,10 @@
 #include "race/level_table.h"
 
-#include <cmath>
-#include <fstream>
-#include <sstream>
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include "platform/data/data_file.h"
+#include "platform/data/json_fields.h"
 
 namespace game {
 
@@ -14,6 +13,16 @@ namespace {
 using nlohmann::json;
 
 constexpr int kCarCount = 10;
+
+// Every number of the file and the values the game can use.
+constexpr sl::data::NumberField kLevelNumbers[] = {
+    {"level", 1, LevelTable::kLevelCount, true},
+    {"drag", 0, 10},   // 1/s of linear drag on the rival at each boost
+    {"boost", 0, 10},  // engine power during a boost (the perfect launch is 1)
+    {"slot", 0, LevelTable::kSlotCount - 1, true},
+    {"car", 0, kCarCount - 1, true},
+    {"speed", 0, 1},  // share of full accelerator; 0 is refused below
+};
 
 [[noreturn]] void Fail(std::string_view source, const std::string& what) {
   throw LevelDataError(fmt::format("{}: {}", source, what));
@@ -31,22 +40,19 @@ std::string String(const json& object, const char* key, std::string_view source,
   return v.get<std::string>();
 }
 
-float Number(const json& object, const char* key, float min, float max, std::string_view source,
-             const std::string& where) {
-  const json& v = Member(object, key, source, where);
-  if (!v.is_number()) Fail(source, fmt::format("{}: \"{}\" must be a number", where, key));
-  const double d = v.get<double>();
-  if (!std::isfinite(d) || d < min || d > max)
-    Fail(source, fmt::format("{}: \"{}\" = {} is outside {}..{}", where, key, d, min, max));
-  return static_cast<float>(d);
+double Checked(const json& object, const char* key, std::string_view source, const std::string& where) {
+  const auto checked =
+      sl::data::CheckNumber(Member(object, key, source, where), sl::data::FieldNamed(kLevelNumbers, key));
+  if (!checked.problem.empty()) Fail(source, fmt::format("{}: \"{}\" {}", where, key, checked.problem));
+  return checked.value;
 }
 
-int Integer(const json& object, const char* key, int min, int max, std::string_view source, const std::string& where) {
-  const json& v = Member(object, key, source, where);
-  if (!v.is_number_integer()) Fail(source, fmt::format("{}: \"{}\" must be a whole number", where, key));
-  const auto i = v.get<long long>();
-  if (i < min || i > max) Fail(source, fmt::format("{}: \"{}\" = {} is outside {}..{}", where, key, i, min, max));
-  return static_cast<int>(i);
+float Number(const json& object, const char* key, std::string_view source, const std::string& where) {
+  return static_cast<float>(Checked(object, key, source, where));
+}
+
+int Integer(const json& object, const char* key, std::string_view source, const std::string& where) {
+  return static_cast<int>(Checked(object, key, source, where));
 }
 
 const json& Array(const json& root, const char* key, std::string_view source) {
@@ -58,10 +64,18 @@ const json& Array(const json& root, const char* key, std::string_view source) {
 }  // namespace
 
 LevelTable LevelTable::Parse(std::string_view text, std::string_view source) {
+  try {
+    return ParseChecked(text, source);
+  } catch (const json::exception& e) {  // every value is checked before use; this is the net
+    Fail(source, sl::data::JsonProblem(e));
+  }
+}
+
+LevelTable LevelTable::ParseChecked(std::string_view text, std::string_view source) {
   json root;
   try {
-    root = json::parse(text);
-  } catch (const json::parse_error& e) {
+    root = sl::data::ParseJson(text);
+  } catch (const sl::data::JsonError& e) {
     Fail(source, e.what());
   }
   if (!root.is_object()) Fail(source, "the top level must be an object");
@@ -71,7 +85,7 @@ LevelTable LevelTable::Parse(std::string_view text, std::string_view source) {
   std::vector<bool> seenLevel(kLevelCount, false);
   for (const json& entry : Array(root, "levels", source)) {
     if (!entry.is_object()) Fail(source, "every entry of \"levels\" must be an object");
-    const int n = Integer(entry, "level", 1, kLevelCount, source, "a level");
+    const int n = Integer(entry, "level", source, "a level");
     const std::string where = fmt::format("level {}", n);
     if (seenLevel[static_cast<std::size_t>(n - 1)]) Fail(source, where + " is listed twice");
     seenLevel[static_cast<std::size_t>(n - 1)] = true;
@@ -81,8 +95,8 @@ LevelTable LevelTable::Parse(std::string_view text, std::string_view source) {
     info.description = String(entry, "description", source, where);
     info.task = String(entry, "task", source, where);
     info.rival = String(entry, "rival", source, where);
-    info.difficulty.Drag_Value = Number(entry, "drag", 0, 10, source, where);
-    info.difficulty.Boost_Value = Number(entry, "boost", 0, 10, source, where);
+    info.difficulty.Drag_Value = Number(entry, "drag", source, where);
+    info.difficulty.Boost_Value = Number(entry, "boost", source, where);
   }
   for (int n = 1; n <= kLevelCount; ++n)
     if (!seenLevel[static_cast<std::size_t>(n - 1)]) Fail(source, fmt::format("level {} is missing", n));
@@ -91,14 +105,14 @@ LevelTable LevelTable::Parse(std::string_view text, std::string_view source) {
   std::vector<bool> seenSlot(kSlotCount, false);
   for (const json& entry : Array(root, "opponents", source)) {
     if (!entry.is_object()) Fail(source, "every entry of \"opponents\" must be an object");
-    const int s = Integer(entry, "slot", 0, kSlotCount - 1, source, "an opponent");
+    const int s = Integer(entry, "slot", source, "an opponent");
     const std::string where = fmt::format("opponent slot {}", s);
     if (seenSlot[static_cast<std::size_t>(s)]) Fail(source, where + " is listed twice");
     seenSlot[static_cast<std::size_t>(s)] = true;
     OpponentSlotInfo& info = table.slots_[static_cast<std::size_t>(s)];
     info.slot = s;
-    info.car = Integer(entry, "car", 0, kCarCount - 1, source, where);
-    info.speed = Number(entry, "speed", 0, 1, source, where);
+    info.car = Integer(entry, "car", source, where);
+    info.speed = Number(entry, "speed", source, where);
     if (info.speed <= 0) Fail(source, where + ": \"speed\" must be above 0");
     if (auto it = entry.find("jet"); it != entry.end()) {
       if (!it->is_boolean()) Fail(source, where + ": \"jet\" must be true or false");
@@ -111,11 +125,13 @@ LevelTable LevelTable::Parse(std::string_view text, std::string_view source) {
 }
 
 LevelTable LevelTable::Load(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LevelDataError(fmt::format("{}: cannot be read", path.string()));
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), path.string());
+  std::string text;
+  try {
+    text = sl::data::ReadDataFile(path, sl::data::kAssetFileLimit);
+  } catch (const sl::data::FileError& e) {
+    throw LevelDataError(e.what());
+  }
+  return Parse(text, path.string());
 }
 
 LevelDifficulty LevelTable::Difficulty(int levelNo) const {

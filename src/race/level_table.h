@@ -55,7 +55,8 @@ class LevelTable {
   static constexpr int OpponentSlot(int levelNo) { return levelNo >= 11 ? levelNo - 10 : levelNo; }
 
   /// Parses the JSON text; `source` names it in error messages. Every level 1..30 and every slot
-  /// 0..20 must be present exactly once, with finite values in range.
+  /// 0..20 must be present exactly once, with values in the ranges of kLevelNumbers
+  /// (level_table.cpp). Load also refuses anything but a regular file of at most 4 MiB.
   static LevelTable Parse(std::string_view json, std::string_view source = "levels.json");
   static LevelTable Load(const std::filesystem::path& path);
 
@@ -70,6 +71,8 @@ class LevelTable {
   const std::vector<OpponentSlotInfo>& Slots() const { return slots_; }  ///< slot 0 first
 
  private:
+  static LevelTable ParseChecked(std::string_view json, std::string_view source);
+
   std::vector<LevelInfo> levels_;
   std::vector<OpponentSlotInfo> slots_;
 };

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -80,8 +81,12 @@ class CarDataError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// Reads the car list. Throws CarDataError naming `path` and what is wrong.
+/// Reads the car list (car_data.cpp). Throws CarDataError naming `path`, the car, the field and
+/// what is wrong. Every number is checked against the range the game can use (kCarNumbers in
+/// car_data.cpp); the file must be a regular file of at most sl::data::kAssetFileLimit bytes.
 std::vector<CarSpec> LoadCars(const std::filesystem::path& path);
+/// The same for text already read; `file` names it in the messages.
+std::vector<CarSpec> ParseCars(std::string_view text, const std::string& file);
 
 /// Builds a fresh car tree at the origin, facing +z. Call inside a build scope (Instantiate) so
 /// every component awakes after its authored fields are set. The root and the body colliders are

@@ -1,14 +1,14 @@
 #include "services/ad_settings.h"
 
 #include <array>
-#include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <utility>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/data/data_file.h"
+#include "platform/data/json_fields.h"
 
 namespace game {
 
@@ -47,12 +47,14 @@ constexpr std::array<Named<BannerAdNetwork>, 2> kBannerNetworks{
 constexpr std::array<Named<BigBannerAdNetwork>, 2> kBigBannerNetworks{
     {{"None", BigBannerAdNetwork::None}, {"Admob", BigBannerAdNetwork::Admob}}};
 
-// nlohmann reports a byte offset; people want a line number.
-int LineOf(std::string_view text, std::size_t byte) {
-  int line = 1;
-  for (std::size_t i = 0; i < text.size() && i < byte; ++i) line += text[i] == '\n';
-  return line;
-}
+// The numbers of the file and the values the game can use. The call indices are checked against
+// their rotation instead.
+constexpr sl::data::NumberField kAdNumbers[] = {
+    {"adScene", 0, 99, true},                 // a label: 0 to 8 have names, 9 is the big banner
+    {"house_ads.load_delay_seconds", 0, 60},  // real s
+    {"house_ads.rewarded_seconds", 0, 600},   // real s
+    {"house_ads.reward_amount", 0, 1'000'000},
+};
 
 const char* TypeName(const json& v) { return v.type_name(); }
 
@@ -93,11 +95,13 @@ class Reader {
     return v.get<bool>();
   }
 
-  double NonNegative(const json& v, const std::string& where) const {
+  /// A number of kAdNumbers; `where` is its place in the file.
+  double Ranged(const json& v, std::string_view field, const std::string& where) const {
     if (!v.is_number()) Fail(where, std::string("expected a number, found ") + TypeName(v));
-    const double d = v.get<double>();
-    if (!std::isfinite(d) || d < 0) Fail(where, "must be 0 or more");
-    return d;
+    const auto checked = sl::data::CheckNumber(v, sl::data::FieldNamed(kAdNumbers, field));
+    // "= 90 is outside 0..60" reads as "90 is outside 0..60" after this file's "<where>: ".
+    if (!checked.problem.empty()) Fail(where, checked.problem.substr(checked.problem.rfind("= ", 0) == 0 ? 2 : 0));
+    return checked.value;
   }
 
   std::int32_t Int32(const json& v, const std::string& where) const {
@@ -139,7 +143,7 @@ class Reader {
 };
 
 AdScene ReadScene(const Reader& r, const json& v, const std::string& where) {
-  if (v.is_number_integer()) return static_cast<AdScene>(r.Int32(v, where));  // index 9 has no name
+  if (v.is_number()) return static_cast<AdScene>(r.Ranged(v, "adScene", where));  // index 9 has no name
   return r.Enum(v, where, kScenes);
 }
 
@@ -199,7 +203,7 @@ void ReadHouseAds(const Reader& r, const json& v, sl::ads::HouseAdConfig& c) {
               "rewarded_seconds", "reward_type", "reward_amount", "engine_placements"});
   auto at = [&](const char* key) { return where + "." + key; };
   if (auto it = v.find("load_delay_seconds"); it != v.end())
-    c.loadDelaySeconds = static_cast<float>(r.NonNegative(*it, at("load_delay_seconds")));
+    c.loadDelaySeconds = static_cast<float>(r.Ranged(*it, at("load_delay_seconds"), at("load_delay_seconds")));
   const std::pair<const char*, bool*> switches[] = {{"fail_interstitials", &c.failInterstitials},
                                                     {"fail_banners", &c.failBanners},
                                                     {"fail_rewarded_videos", &c.failRewardedVideos},
@@ -207,9 +211,10 @@ void ReadHouseAds(const Reader& r, const json& v, sl::ads::HouseAdConfig& c) {
   for (const auto& [key, out] : switches)
     if (auto it = v.find(key); it != v.end()) *out = r.Bool(*it, at(key));
   if (auto it = v.find("rewarded_seconds"); it != v.end())
-    c.rewardedSeconds = static_cast<float>(r.NonNegative(*it, at("rewarded_seconds")));
+    c.rewardedSeconds = static_cast<float>(r.Ranged(*it, at("rewarded_seconds"), at("rewarded_seconds")));
   if (auto it = v.find("reward_type"); it != v.end()) c.rewardType = r.String(*it, at("reward_type"));
-  if (auto it = v.find("reward_amount"); it != v.end()) c.rewardAmount = r.NonNegative(*it, at("reward_amount"));
+  if (auto it = v.find("reward_amount"); it != v.end())
+    c.rewardAmount = r.Ranged(*it, at("reward_amount"), at("reward_amount"));
   if (auto it = v.find("engine_placements"); it != v.end()) {
     if (!it->is_array()) r.Fail(at("engine_placements"), std::string("expected an array, found ") + TypeName(*it));
     c.enginePlacements.clear();
@@ -220,15 +225,15 @@ void ReadHouseAds(const Reader& r, const json& v, sl::ads::HouseAdConfig& c) {
 
 }  // namespace
 
-AdSettings ParseAdSettings(std::string_view text, std::string_view source) {
+namespace {
+
+AdSettings ReadAdSettings(std::string_view text, std::string_view source) {
   const Reader r(source);
   json root;
   try {
-    root = json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
-    std::string what = e.what();
-    if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-    r.Fail("line " + std::to_string(LineOf(text, e.byte)), what);
+    root = sl::data::ParseJson(text);
+  } catch (const sl::data::JsonError& e) {
+    throw AdSettingsError(std::string(source) + ": " + e.what());
   }
   if (!root.is_object()) r.Fail("line 1", std::string("expected a JSON object, found ") + TypeName(root));
   r.OnlyKeys(root, "top level", {"ids", "house_ads", "placements"});
@@ -247,12 +252,24 @@ AdSettings ParseAdSettings(std::string_view text, std::string_view source) {
   return s;
 }
 
+}  // namespace
+
+AdSettings ParseAdSettings(std::string_view text, std::string_view source) {
+  try {
+    return ReadAdSettings(text, source);
+  } catch (const nlohmann::json::exception& e) {  // every value is checked before use; this is the net
+    throw AdSettingsError(std::string(source) + ": " + sl::data::JsonProblem(e));
+  }
+}
+
 AdSettings LoadAdSettings(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw AdSettingsError(file.string() + ": cannot be read (missing asset file?)");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ParseAdSettings(ss.str(), file.string());
+  std::string text;
+  try {
+    text = sl::data::ReadDataFile(file, sl::data::kAssetFileLimit);
+  } catch (const sl::data::FileError& e) {
+    throw AdSettingsError(e.what());
+  }
+  return ParseAdSettings(text, file.string());
 }
 
 }  // namespace game

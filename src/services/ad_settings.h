@@ -54,7 +54,8 @@ class AdSettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// Reads and checks the file; throws AdSettingsError when it is missing, unreadable or wrong.
+/// Reads and checks the file; throws AdSettingsError when it is missing, not a regular file, over
+/// 4 MiB, unreadable or wrong (numbers are checked against kAdNumbers in ad_settings.cpp).
 AdSettings LoadAdSettings(const std::filesystem::path& file);
 /// The same for text already read; `source` names it in the messages.
 AdSettings ParseAdSettings(std::string_view text, std::string_view source);

@@ -179,7 +179,7 @@ TEST(AdSettingsFile, ProblemsNameTheFileThePlaceAndWhatIsWrong) {
        [](json& d) {
          d["house_ads"] = {{"load_delay_seconds", -1}};
        },
-       "ads.json: house_ads.load_delay_seconds: must be 0 or more"},
+       "ads.json: house_ads.load_delay_seconds: -1 is outside 0..60"},
       {"switch not a boolean",
        [](json& d) {
          d["house_ads"] = {{"fail_banners", "yes"}};
@@ -209,7 +209,7 @@ TEST(AdSettingsFile, SyntaxErrorsAndMissingFilesAreReportedWithTheFile) {
     LoadAdSettings(missing);
     ADD_FAILURE() << "a missing file was accepted";
   } catch (const AdSettingsError& e) {
-    EXPECT_EQ(std::string(e.what()), missing.string() + ": cannot be read (missing asset file?)");
+    EXPECT_EQ(std::string(e.what()), missing.string() + ": is missing");
   }
 
   const auto broken = dir / "ads.json";

@@ -55,8 +55,8 @@ TEST(CarList, MalformedFilesNameTheFileAndTheProblem) {
     std::string text;  // empty: no file at all
     const char* problem;
   } cases[] = {
-      {"missing", "", "cannot open"},
-      {"not JSON", "{\"cars\": [", "not valid JSON"},
+      {"missing", "", "is missing"},
+      {"not JSON", "{\"cars\": [", "line 1: syntax error"},
       {"no cars", "{\"cars\": []}", "\"cars\""},
       {"no engine", edit("\"engine\"", "\"motor\""), "car 0 (\"Kestrel\"): engine is missing"},
       {"falling key times", edit("[[0, 0.3], [6.02, 1.0]", "[[0, 0.3], [0, 1.0]"),

@@ -3,16 +3,18 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/data/data_file.h"
 
 namespace sl::render {
 
 namespace {
+
+constexpr std::size_t kFontFileLimit = 32u << 20;  // DejaVu Sans is 0.7 MiB; CJK fonts reach 20 MiB
 
 struct Face {
   std::vector<unsigned char> data;
@@ -111,13 +113,15 @@ FontAtlas::FontAtlas() : impl_(std::make_unique<Impl>()) {}
 FontAtlas::~FontAtlas() = default;
 
 bool FontAtlas::Load(FontStyle style, const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read font " + path;
+  std::string bytes;
+  try {
+    bytes = sl::data::ReadDataFile(path, kFontFileLimit);
+  } catch (const sl::data::FileError& e) {
+    error = std::string("cannot read font ") + e.what();
     return false;
   }
   Face& face = impl_->faces[static_cast<int>(style)];
-  face.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  face.data.assign(bytes.begin(), bytes.end());
   face.glyphs.clear();
   if (face.data.empty() || !stbtt_InitFont(&face.info, face.data.data(), stbtt_GetFontOffsetForIndex(face.data.data(), 0))) {
     error = "not a TrueType font: " + path;

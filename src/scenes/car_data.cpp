@@ -1,0 +1,280 @@
+// Reading and checking the car list (assets/cars.json).
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/data/data_file.h"
+#include "platform/data/json_fields.h"
+#include "scenes/car_factory.h"
+
+namespace game {
+
+using nlohmann::json;
+using sl::Vector3;
+
+namespace {
+
+// Every number of a car and the values the game can use: generous around the shipped cars, but
+// physically sane. A value outside is a typo (a 20 t car, a 30 m tyre), not a tuning. Axle fields
+// hold for both axles. Metres, kilograms, seconds, degrees.
+constexpr sl::data::NumberField kCarNumbers[] = {
+    {"price", 0, 1'000'000, true},  // coins
+    {"garage.acceleration", 0, 1},
+    {"garage.topSpeed", 0, 1},
+    {"garage.handling", 0, 1},
+    {"perfectBand", 0, 1},  // targetPitch
+    {"body.size", 0.1, 20},
+    {"body.clearance", 0, 2},
+    {"body.paint", 0, 1},
+    {"body.mass", 50, 50'000},
+    {"body.centerOfMass", -10, 10},
+    {"body.angularDrag", 0, 50},           // 1/s: at 50 one 0.02 s step already stops the spin
+    {"engine.torqueCurve.rpm", 0, 30},     // rpm / 1000
+    {"engine.torqueCurve.torque", 0, 10},  // fraction of the engine's torque
+    {"engine.torqueCurve.tangent", -1000, 1000},
+    {"engine.inertia", 0, 0.99},  // 1 would never move
+    {"engine.power", 0, 10},      // the boosts (0.15-0.30) and the perfect launch (1) replace it
+    {"engine.pitch", 0, 10},      // sound pitch
+    {"gearbox.ratios", -20, 20},
+    {"gearbox.startGear", 0, 63, true},
+    {"gearbox.shiftDelay", 0, 500},  // physics steps (10 s)
+    {"axle.z", -10, 10},
+    {"axle.halfTrack", 0.1, 3},
+    {"axle.mountHeight", 0, 3},
+    {"axle.tireRadius", 0.05, 2},
+    {"axle.rimRadius", 0.05, 2},
+    {"axle.tireWidth", 0.02, 2},
+    {"axle.rimWidth", 0.02, 2},
+    {"axle.suspensionDistance", 0.01, 2},
+    {"axle.springForce", 0, 1000},  // m/s² at full compression
+    {"axle.springDampening", 0, 100},
+    {"axle.forwardFriction", 0, 100},
+    {"axle.sidewaysFriction", 0, 100},
+    {"axle.forwardCurveStretch", 1e-5, 100},
+    {"axle.sidewaysCurveStretch", 1e-5, 100},
+    {"axle.brakeForce", 0, 100},
+    {"axle.steerDegrees", 0, 90},
+    {"assist.downforce", 0, 100},
+    {"assist.driftSpinAssist", 0, 10},
+    {"steerRate", 0, 100},
+};
+constexpr std::size_t kMaxGears = 32;
+constexpr std::size_t kMaxCurveKeys = 64;
+
+// Reads one car object. A problem is thrown as "<field> <what>"; ParseCars adds the file and the car.
+class CarReader {
+ public:
+  explicit CarReader(const json& car) : car_(car) {}
+
+  CarSpec Read() {
+    if (!car_.is_object()) Fail("the entry", "must be an object");
+    CarSpec s;
+    s.name = String(car_, "name");
+    s.price = Int(car_, "price", "price", "price");
+
+    const json& garage = Object(car_, "garage");
+    s.acceleration = Required(garage, "acceleration", "garage.acceleration", "garage.acceleration");
+    s.topSpeed = Required(garage, "topSpeed", "garage.topSpeed", "garage.topSpeed");
+    s.handling = Required(garage, "handling", "garage.handling", "garage.handling");
+
+    const json& band = Array(car_, "perfectBand", 2);
+    s.Early_Shift_Value = Number(band[0], "perfectBand", "perfectBand[0]");
+    s.Late_Shift_Value = Number(band[1], "perfectBand", "perfectBand[1]");
+    if (!(0 < s.Early_Shift_Value && s.Early_Shift_Value < s.Late_Shift_Value && s.Late_Shift_Value < 1))
+      Fail("perfectBand", "needs 0 < early < late < 1");
+
+    const json& body = Object(car_, "body");
+    s.bodySize = Vec(body, "size", "body.size", s.bodySize, true);
+    s.bodyClearance = Optional(body, "clearance", "body.clearance", "body.clearance", s.bodyClearance);
+    const Vector3 paint = Vec(body, "paint", "body.paint", {s.paint.r, s.paint.g, s.paint.b}, false);
+    s.paint = sl::Color(paint.x, paint.y, paint.z, 1);
+    s.mass = Required(body, "mass", "body.mass", "body.mass");
+    s.centerOfMass = Vec(body, "centerOfMass", "body.centerOfMass", s.centerOfMass, false);
+    s.angularDrag = Optional(body, "angularDrag", "body.angularDrag", "body.angularDrag", s.angularDrag);
+    if (!(s.bodySize.y > 0.5f)) Fail("body.size", "needs a height above 0.5 m");
+
+    const json& engine = Object(car_, "engine");
+    s.torqueCurve = ReadCurve(Field(engine, "torqueCurve", "engine.torqueCurve"), "engine.torqueCurve");
+    s.inertia = Optional(engine, "inertia", "engine.inertia", "engine.inertia", s.inertia);
+    s.power = Optional(engine, "power", "engine.power", "engine.power", s.power);
+    if (engine.contains("pitch")) {
+      const json& pitch = Array(engine, "pitch", 2, "engine.pitch");
+      s.minPitch = Number(pitch[0], "engine.pitch", "engine.pitch[0]");
+      s.maxPitch = Number(pitch[1], "engine.pitch", "engine.pitch[1]");
+    }
+
+    const json& gearbox = Object(car_, "gearbox");
+    const json& ratios = Field(gearbox, "ratios", "gearbox.ratios");
+    if (!ratios.is_array() || ratios.size() < 2 || ratios.size() > kMaxGears)
+      Fail("gearbox.ratios", "needs reverse, neutral and forward gears (at most " + std::to_string(kMaxGears) + ")");
+    bool neutral = false, forward = false;
+    for (std::size_t i = 0; i < ratios.size(); ++i) {
+      s.gearRatios.push_back(Number(ratios[i], "gearbox.ratios", "gearbox.ratios[" + std::to_string(i) + "]"));
+      neutral = neutral || s.gearRatios.back() == 0;
+      forward = forward || (neutral && s.gearRatios.back() > 0);
+    }
+    if (!neutral) Fail("gearbox.ratios", "needs a neutral gear (ratio 0)");
+    if (!forward) Fail("gearbox.ratios", "needs a forward gear after neutral");
+    if (gearbox.contains("startGear"))
+      s.startGear = Int(gearbox, "startGear", "gearbox.startGear", "gearbox.startGear");
+    if (s.startGear >= static_cast<int>(s.gearRatios.size())) Fail("gearbox.startGear", "is not a gear of the list");
+    s.shiftDelay = Optional(gearbox, "shiftDelay", "gearbox.shiftDelay", "gearbox.shiftDelay", s.shiftDelay);
+
+    const json& axles = Object(car_, "axles");
+    s.front = ReadAxle(Object(axles, "front", "axles.front"), "axles.front");
+    s.rear = ReadAxle(Object(axles, "rear", "axles.rear"), "axles.rear");
+    if (!s.front.driven && !s.rear.driven) Fail("axles", "no axle is driven");
+
+    if (car_.contains("assist")) {
+      const json& assist = Object(car_, "assist");
+      s.downforce = Optional(assist, "downforce", "assist.downforce", "assist.downforce", s.downforce);
+      s.driftSpinAssist =
+          Optional(assist, "driftSpinAssist", "assist.driftSpinAssist", "assist.driftSpinAssist", s.driftSpinAssist);
+    }
+    s.steerRate = Optional(car_, "steerRate", "steerRate", "steerRate", s.steerRate);
+    return s;
+  }
+
+ private:
+  [[noreturn]] static void Fail(const std::string& field, const std::string& what) {
+    throw CarDataError(field + " " + what);
+  }
+  static const json& Field(const json& o, const char* key, const std::string& path) {
+    if (!o.is_object() || !o.contains(key)) Fail(path, "is missing");
+    return o.at(key);
+  }
+  static const json& Object(const json& o, const char* key, const std::string& path = {}) {
+    const json& v = Field(o, key, path.empty() ? key : path);
+    if (!v.is_object()) Fail(path.empty() ? key : path, "must be an object");
+    return v;
+  }
+  static const json& Array(const json& o, const char* key, std::size_t n, const std::string& path = {}) {
+    const json& v = Field(o, key, path.empty() ? key : path);
+    if (!v.is_array() || v.size() != n)
+      Fail(path.empty() ? key : path, "must be a list of " + std::to_string(n) + " numbers");
+    return v;
+  }
+  /// `field` names the entry of kCarNumbers that holds the range; `path` is where the value is.
+  static float Number(const json& v, std::string_view field, const std::string& path) {
+    const auto checked = sl::data::CheckNumber(v, sl::data::FieldNamed(kCarNumbers, field));
+    if (!checked.problem.empty()) Fail(path, checked.problem);
+    return static_cast<float>(checked.value);
+  }
+  static float Required(const json& o, const char* key, std::string_view field, const std::string& path) {
+    return Number(Field(o, key, path), field, path);
+  }
+  static float Optional(const json& o, const char* key, std::string_view field, const std::string& path,
+                        float fallback) {
+    return o.contains(key) ? Number(o.at(key), field, path) : fallback;
+  }
+  static int Int(const json& o, const char* key, std::string_view field, const std::string& path) {
+    const auto checked = sl::data::CheckNumber(Field(o, key, path), sl::data::FieldNamed(kCarNumbers, field));
+    if (!checked.problem.empty()) Fail(path, checked.problem);
+    return static_cast<int>(checked.value);
+  }
+  static std::string String(const json& o, const char* key) {
+    const json& v = Field(o, key, key);
+    if (!v.is_string() || v.get<std::string>().empty()) Fail(key, "must be a non-empty text");
+    return v.get<std::string>();
+  }
+  static Vector3 Vec(const json& o, const char* key, std::string_view field, Vector3 fallback, bool required) {
+    const std::string path(field);
+    if (!o.contains(key)) {
+      if (required) Fail(path, "is missing");
+      return fallback;
+    }
+    const json& v = o.at(key);
+    if (!v.is_array() || v.size() != 3) Fail(path, "must be a list of 3 numbers");
+    return {Number(v[0], field, path + "[0]"), Number(v[1], field, path + "[1]"), Number(v[2], field, path + "[2]")};
+  }
+  static sl::Curve ReadCurve(const json& v, const std::string& path) {
+    if (!v.is_array() || v.size() < 2 || v.size() > kMaxCurveKeys)
+      Fail(path, "needs 2 to " + std::to_string(kMaxCurveKeys) + " keys");
+    std::vector<sl::Keyframe> keys;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const json& k = v[i];
+      const std::string at = path + "[" + std::to_string(i) + "]";
+      if (!k.is_array() || (k.size() != 2 && k.size() != 4))
+        Fail(at, "must be [time, value] or [time, value, in, out]");
+      sl::Keyframe key{Number(k[0], "engine.torqueCurve.rpm", at + "[0]"),
+                       Number(k[1], "engine.torqueCurve.torque", at + "[1]"), 0, 0};
+      if (k.size() == 4) {
+        key.inTangent = Number(k[2], "engine.torqueCurve.tangent", at + "[2]");
+        key.outTangent = Number(k[3], "engine.torqueCurve.tangent", at + "[3]");
+      }
+      if (!keys.empty() && !(key.time > keys.back().time)) Fail(path, "key times must rise");
+      keys.push_back(key);
+    }
+    if (!(keys.back().time > 0)) Fail(path, "the last key (the rev limit) must be above 0");
+    return sl::Curve(std::move(keys));
+  }
+  static AxleSpec ReadAxle(const json& o, const std::string& path) {
+    AxleSpec a;
+    a.z = Number(Field(o, "z", path + ".z"), "axle.z", path + ".z");
+    const auto opt = [&](const char* key, float& field) {
+      field = Optional(o, key, std::string("axle.") + key, path + "." + key, field);
+    };
+    opt("halfTrack", a.halfTrack);
+    opt("mountHeight", a.mountHeight);
+    opt("tireRadius", a.tireRadius);
+    opt("rimRadius", a.rimRadius);
+    opt("tireWidth", a.tireWidth);
+    opt("rimWidth", a.rimWidth);
+    opt("suspensionDistance", a.suspensionDistance);
+    opt("springForce", a.springForce);
+    opt("springDampening", a.springDampening);
+    opt("forwardFriction", a.forwardFriction);
+    opt("sidewaysFriction", a.sidewaysFriction);
+    opt("forwardCurveStretch", a.forwardCurveStretch);
+    opt("sidewaysCurveStretch", a.sidewaysCurveStretch);
+    opt("brakeForce", a.brakeForce);
+    opt("steerDegrees", a.steerDegrees);
+    if (o.contains("driven")) {
+      if (!o.at("driven").is_boolean()) Fail(path + ".driven", "must be true or false");
+      a.driven = o.at("driven").get<bool>();
+    }
+    if (!(a.rimRadius <= a.tireRadius)) Fail(path, "needs rimRadius <= tireRadius");
+    return a;
+  }
+
+  const json& car_;
+};
+
+}  // namespace
+
+std::vector<CarSpec> ParseCars(std::string_view text, const std::string& file) {
+  json doc;
+  try {
+    doc = sl::data::ParseJson(text);
+  } catch (const sl::data::JsonError& e) {
+    throw CarDataError(file + ": " + e.what());
+  }
+  if (!doc.is_object() || !doc.contains("cars") || !doc.at("cars").is_array() || doc.at("cars").empty())
+    throw CarDataError(file + ": needs a non-empty list \"cars\"");
+
+  std::vector<CarSpec> cars;
+  const json& list = doc.at("cars");
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    std::string label = "car " + std::to_string(i);
+    if (list[i].is_object() && list[i].contains("name") && list[i].at("name").is_string())
+      label += " (\"" + list[i].at("name").get<std::string>() + "\")";
+    try {
+      cars.push_back(CarReader(list[i]).Read());
+    } catch (const CarDataError& e) {
+      throw CarDataError(file + ": " + label + ": " + e.what());
+    } catch (const json::exception& e) {
+      throw CarDataError(file + ": " + label + ": " + sl::data::JsonProblem(e));
+    }
+  }
+  return cars;
+}
+
+std::vector<CarSpec> LoadCars(const std::filesystem::path& path) {
+  try {
+    return ParseCars(sl::data::ReadDataFile(path, sl::data::kAssetFileLimit), path.string());
+  } catch (const sl::data::FileError& e) {
+    throw CarDataError(e.what());
+  }
+}
+
+}  // namespace game
