@@ -17,20 +17,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The holder writes its pid right after it takes the lock; a reader that comes in between those
-// two steps sees an empty file, so it looks again for a moment before giving up on the pid.
-std::string HolderPid(int fd) {
+// Besides the flock, the holder keeps a POSIX record lock on the file, which the kernel reports
+// with its owner's pid: the pid written into the file could be a dead run's, read before the new
+// holder replaced it. The holder takes the record lock right after the flock, so a reader that
+// comes in between looks again for a moment.
+pid_t HolderPid(int fd) {
   for (int attempt = 0; attempt < 20; ++attempt) {
-    char text[32] = {};
-    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-    if (n > 0) {
-      std::string pid(text, static_cast<std::size_t>(n));
-      while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
-      if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos) return pid;
-    }
+    struct flock query{};
+    query.l_type = F_WRLCK;
+    query.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_GETLK, &query) == 0 && query.l_type != F_UNLCK && query.l_pid > 0) return query.l_pid;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return {};
+  return 0;
 }
 
 }  // namespace
@@ -57,10 +56,10 @@ std::unique_ptr<DataFolderLock> DataFolderLock::Acquire(const fs::path& folder, 
   if (rc != 0) {
     const int code = errno;
     if (code == EWOULDBLOCK) {
-      const std::string pid = HolderPid(fd);
+      const pid_t pid = HolderPid(fd);
       outcome = Outcome::inUse;
       message = "the data folder " + folder.string() + " is in use by another copy of Shiftlight (" +
-                (pid.empty() ? std::string("process unknown") : "process " + pid) +
+                (pid > 0 ? "process " + std::to_string(pid) : std::string("process unknown")) +
                 "); close it first, or give this one another --data-dir";
     } else {
       message = "cannot lock the data folder " + folder.string() + " (" + std::strerror(code) + ")";
@@ -68,8 +67,13 @@ std::unique_ptr<DataFolderLock> DataFolderLock::Acquire(const fs::path& folder, 
     ::close(fd);
     return nullptr;
   }
+  struct flock owner{};
+  owner.l_type = F_WRLCK;
+  owner.l_whence = SEEK_SET;
+  ::fcntl(fd, F_SETLK, &owner);  // only tells the next process who holds the folder
+  // For people looking at the folder: which process holds it (or last did).
   const std::string pid = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(fd, 0) == 0) sl::files::WriteAll(fd, pid.data(), pid.size());  // only for the message
+  if (::ftruncate(fd, 0) == 0) sl::files::WriteAll(fd, pid.data(), pid.size());
   outcome = Outcome::locked;
   return std::unique_ptr<DataFolderLock>(new DataFolderLock(fd));
 }

@@ -5,8 +5,9 @@
 // each write their own copy over the other's. Before anything is written into the data folder
 // (logs included) the game and `race` take this lock: an OS lock (flock) on "shiftlight.lock" in
 // the folder, which the kernel drops when the process ends, however it ends - a lock left by a
-// crashed run never blocks the next. The holder's pid is written into the file for the message
-// the next process gives.
+// crashed run never blocks the next. The holder also keeps a record lock on the file, through
+// which the next process learns the holder's pid for its message (and writes its pid into the
+// file for people looking).
 
 #include <filesystem>
 #include <memory>
