@@ -84,8 +84,7 @@ int RunMain(int argc, const char* const* argv) {
       ->check(CLI::IsMember({"perfect", "sloppy", "idle"}))
       ->capture_default_str();
   raceCommand->add_flag("--json", race.json, "Print the time slip as one JSON object");
-  raceCommand->add_option("--data-dir", opt.dataDir,
-                          "Keep progress and logs in this folder (as the game's --data-dir)")
+  raceCommand->add_option("--data-dir", opt.dataDir, "Keep progress and logs in this folder (as the game's --data-dir)")
       ->check(kFolderName);
 
   bool balanceJson = false;

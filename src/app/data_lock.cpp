@@ -23,7 +23,7 @@ namespace {
 // comes in between looks again for a moment.
 pid_t HolderPid(int fd) {
   for (int attempt = 0; attempt < 20; ++attempt) {
-    struct flock query{};
+    struct flock query {};
     query.l_type = F_WRLCK;
     query.l_whence = SEEK_SET;
     if (::fcntl(fd, F_GETLK, &query) == 0 && query.l_type != F_UNLCK && query.l_pid > 0) return query.l_pid;
@@ -67,7 +67,7 @@ std::unique_ptr<DataFolderLock> DataFolderLock::Acquire(const fs::path& folder, 
     ::close(fd);
     return nullptr;
   }
-  struct flock owner{};
+  struct flock owner {};
   owner.l_type = F_WRLCK;
   owner.l_whence = SEEK_SET;
   ::fcntl(fd, F_SETLK, &owner);  // only tells the next process who holds the folder

@@ -55,7 +55,8 @@ std::optional<Services> LoadServices(const Paths& paths, const DataFolderLock* l
   }
   if (lock) sl::debug::SetLogFile(paths.DebugLogFile());
   for (const auto& p : problems) sl::debug::Log("settings: " + p);
-  s.store = lock ? sl::SqliteStore::Open(paths.StoreFile()) : sl::SqliteStore::NotSaving(paths.StoreFile(), lockProblem);
+  s.store =
+      lock ? sl::SqliteStore::Open(paths.StoreFile()) : sl::SqliteStore::NotSaving(paths.StoreFile(), lockProblem);
   s.events = std::make_unique<sl::analytics::EventLogClient>(lock ? paths.EventLogFile() : std::filesystem::path());
   return s;
 }

@@ -54,11 +54,12 @@ SaveNotice* InstallSaveNotice(sl::Engine& engine, std::function<std::string()> s
 
   sl::GameObject* band = engine.CreateObject("Band", root);
   auto* rect = band->AddComponent<sl::UIRect>();
-  rect->anchorMin = {0, 1};
-  rect->anchorMax = {1, 1};
+  // Below the race's top row (clock, progress bars, pause button), over the far end of the road.
+  rect->anchorMin = {0.5f, 1};
+  rect->anchorMax = {0.5f, 1};
   rect->pivot = {0.5f, 1};
-  rect->sizeDelta = {-40, 76};
-  rect->SetAnchoredPosition({0, -12});
+  rect->sizeDelta = {780, 80};  // three lines of text
+  rect->SetAnchoredPosition({0, -140});
   auto* back = band->AddComponent<sl::Image>();
   back->color = {0.45f, 0.08f, 0.06f, 0.88f};
   back->raycastTarget = false;  // the game's buttons under it keep working
@@ -68,7 +69,7 @@ SaveNotice* InstallSaveNotice(sl::Engine& engine, std::function<std::string()> s
   textRect->StretchToParent();
   textRect->sizeDelta = {-24, -8};
   auto* label = textObject->AddComponent<sl::Text>();
-  label->fontSize = 20;
+  label->fontSize = 19;
   label->color = sl::Color::White();
 
   auto* notice = root->AddComponent<SaveNotice>();

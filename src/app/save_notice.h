@@ -1,6 +1,6 @@
 #pragma once
 // The notice that tells the player their progress is not being kept (or an old save was moved
-// aside): a line of text in a dark band at the top of the screen, over whatever scene is shown,
+// aside): a line of text in a dark red band near the top of the screen, over whatever scene is shown,
 // for a few seconds of real time after it appears or changes. It takes no clicks and does not
 // pause anything, so play goes on under it.
 //

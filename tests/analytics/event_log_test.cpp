@@ -148,7 +148,8 @@ TEST(EventLog, AnUnwritableLogIsReportedOnceAndTheGameGoesOn) {
 TEST(EventLog, StaysWithinItsBoundAndIsPrivate) {
   testing::TempDir dir;
   const auto file = dir / "events.jsonl";
-  EventLogClient client(file, [] { return kMoment; }, 1000);
+  EventLogClient client(
+      file, [] { return kMoment; }, 1000);
   for (int i = 0; i < 100; ++i) client.LogEvent("In:Level" + std::to_string(i));
   EXPECT_TRUE(client.Writable());
   EXPECT_LE(std::filesystem::file_size(file), 1000u);

@@ -1,8 +1,8 @@
 // The data folder as the shiftlight program uses it: one process at a time, saves that may not be
 // used are left as they are, and the player is told whenever progress is not being kept. Most of
 // these run the real program, because the faults they guard against are between processes.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -36,7 +36,7 @@ std::string Slurp(const fs::path& p) {
 }
 
 int ModeOf(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
@@ -164,8 +164,8 @@ TEST(DataFolder, IsCreatedPrivateWithPrivateFiles) {
 struct SaveCase {
   const char* name;
   void (*make)(const fs::path& file);  // from a save holding a win
-  bool asOrdinaryUser;                  // so that permissions apply
-  int raceExit;                         // 1: the race's progress was not kept
+  bool asOrdinaryUser;                 // so that permissions apply
+  int raceExit;                        // 1: the race's progress was not kept
   const char* notice;
   bool leftAsItWas;  // else moved aside
 };

@@ -43,7 +43,7 @@ TEST(LogFile, StaysWithinItsBoundWithOneOlderCopy) {
   const int lastOlder = std::stoi(older.back().substr(5));
   EXPECT_EQ(current.front(), "line " + std::to_string(lastOlder + 1) + " " + pad);
 
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);

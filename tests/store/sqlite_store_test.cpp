@@ -199,7 +199,7 @@ TEST_F(SqliteStoreTest, CreatesMissingFolders) {
 }
 
 int ModeOf(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
@@ -540,8 +540,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 SqliteStore::OpenResult::noPermission, "permission denied", true},
                       LeftAlone{"ReadOnly",
                                 [](const fs::path& f) {
-                                  fs::permissions(f, fs::perms::owner_read | fs::perms::group_read |
-                                                         fs::perms::others_read);
+                                  fs::permissions(
+                                      f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
                                 },
                                 SqliteStore::OpenResult::noPermission, "permission denied", true},
                       LeftAlone{"WrittenByANewerVersion",

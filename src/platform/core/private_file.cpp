@@ -23,7 +23,7 @@ bool CreatePrivateFolders(const fs::path& folder, std::string& error) {
       return false;
     }
   }
-  struct stat st{};
+  struct stat st {};
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     error = folder.string() + ": not a folder";
     return false;
@@ -42,7 +42,7 @@ int OpenPrivateAppend(const fs::path& file, std::string& error) {
     error = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
     return -1;
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     error = "it is not a regular file";
     ::close(fd);
@@ -54,7 +54,7 @@ int OpenPrivateAppend(const fs::path& file, std::string& error) {
 }
 
 int RotateIfFull(int fd, const fs::path& file, std::size_t incoming, std::uintmax_t maxBytes, std::string& error) {
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0) {
     error = std::strerror(errno);
     ::close(fd);

@@ -241,8 +241,9 @@ std::unique_ptr<Connection> TryOpen(const fs::path& path, MemoryStore& values, F
   }
   const bool isNew = applicationId == 0 && version == 0 && objects == 0;
   if (applicationId == kApplicationId && version > kSchemaVersion) {
-    failure = {false, fmt::format("written by a newer version of the game (format {}, this version reads {})", version,
-                                  kSchemaVersion),
+    failure = {false,
+               fmt::format("written by a newer version of the game (format {}, this version reads {})", version,
+                           kSchemaVersion),
                SqliteStore::OpenResult::newerVersion};
     return nullptr;
   }
@@ -451,8 +452,8 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const fs::path& file) {
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::NotSaving(const fs::path& file, std::string why) {
-  debug::Log(fmt::format("progress store {} is not used ({}); progress will not be saved this session", file.string(),
-                         why));
+  debug::Log(
+      fmt::format("progress store {} is not used ({}); progress will not be saved this session", file.string(), why));
   auto store = std::unique_ptr<SqliteStore>(new SqliteStore(file, nullptr, MemoryStore{}));
   store->opened_ = OpenResult::unusable;
   store->problem_ = std::move(why);
