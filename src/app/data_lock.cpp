@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +49,12 @@ std::unique_ptr<DataFolderLock> DataFolderLock::Acquire(const fs::path& folder, 
   if (fd < 0) {
     message = "cannot lock the data folder " + folder.string() + " (" + file.string() + ": " +
               (errno == ELOOP ? std::string("it is a symbolic link") : std::strerror(errno)) + ")";
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    message = "cannot lock the data folder " + folder.string() + " (" + file.string() + " is not a regular file)";
+    ::close(fd);
     return nullptr;
   }
   int rc;

@@ -525,7 +525,9 @@ void SqliteStore::Save(std::string_view key, const MemoryStore::Value& value) {
   sqlite3_clear_bindings(put);  // the bound text belongs to the caller
   if (rc != SQLITE_OK) {
     ++failedWrites_;
-    diskFull_ = (rc & 0xff) == SQLITE_FULL;
+    // SQLite reports a full disk as SQLITE_FULL only on some paths; others are I/O errors.
+    const int systemError = sqlite3_system_errno(connection_->db);
+    diskFull_ = (rc & 0xff) == SQLITE_FULL || systemError == ENOSPC || systemError == EDQUOT;
     debug::Log(
         fmt::format("progress store {}: could not save \"{}\" ({}); the value is kept for this "
                     "session only",
