@@ -543,7 +543,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   fs::permissions(
                                       f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
                                 },
-                                SqliteStore::OpenResult::noPermission, "permission denied", true},
+                                SqliteStore::OpenResult::noPermission, "the file is read-only", true},
                       LeftAlone{"WrittenByANewerVersion",
                                 [](const fs::path& f) { RawExec(f, "PRAGMA user_version = 2"); },
                                 SqliteStore::OpenResult::newerVersion, "written by a newer version of the game"},

@@ -182,8 +182,10 @@ std::unique_ptr<Connection> TryOpen(const fs::path& path, MemoryStore& values, F
   if (fs::is_regular_file(path, ec) && ::access(path.c_str(), R_OK | W_OK) != 0 &&
       (errno == EACCES || errno == EPERM || errno == EROFS)) {
     const int error = errno;
-    failure = {false, error == EROFS ? "the file system is read-only" : "permission denied",
-               SqliteStore::OpenResult::noPermission};
+    const char* why = error == EROFS                      ? "the file system is read-only"
+                      : ::access(path.c_str(), R_OK) == 0 ? "the file is read-only"
+                                                          : "permission denied";
+    failure = {false, why, SqliteStore::OpenResult::noPermission};
     return nullptr;
   }
   if (const std::string damage = HeaderDamage(path); !damage.empty()) {
