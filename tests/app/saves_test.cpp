@@ -193,6 +193,13 @@ TEST_P(SaveCaseTest, RaceAndGameSayWhatBecameOfTheSave) {
   const SaveCase& c = GetParam();
   sl::testing::TempDir scratch;
   sl::testing::OpenForOrdinaryUser(scratch.Path());
+  if (c.asOrdinaryUser) {
+    for (const fs::path& needed : {scratch.Path(), fs::path(SL_PROGRAM), fs::path(SL_ASSET_DIR) / "settings.json"}) {
+      if (!sl::testing::OrdinaryUserCanReach(needed)) {
+        GTEST_SKIP() << "running as root, and user nobody cannot reach " << needed << " to be refused the save";
+      }
+    }
+  }
   struct Command {
     std::vector<std::string> args;
     int exit;

@@ -521,6 +521,9 @@ TEST_P(LeftAloneTest, IsNeitherMovedNorChanged) {
     EXPECT_EQ(store->GetInt("CoinsGame"), 300);
   };
   if (GetParam().permissions) {
+    if (!testing::OrdinaryUserCanReach(dir_.Path())) {
+      GTEST_SKIP() << "running as root, and user nobody cannot reach " << dir_.Path() << " to be refused";
+    }
     EXPECT_TRUE(testing::AsOrdinaryUser(open));
   } else {
     open();

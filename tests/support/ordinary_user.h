@@ -22,6 +22,21 @@ inline void OpenForOrdinaryUser(const std::filesystem::path& folder) {
   if (RunningAsRoot()) ::chmod(folder.c_str(), 0777);
 }
 
+/// Whether the ordinary user can reach (read and search) `path`: false when the tests run as root
+/// from a place only root may enter (a private home, a private TMPDIR). Callers skip then.
+inline bool OrdinaryUserCanReach(const std::filesystem::path& path) {
+  if (!RunningAsRoot()) return true;
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const bool ok = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && ::access(path.c_str(), R_OK) == 0;
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 /// Runs `body`; its gtest failures fail the calling test either way (the child reports them on
 /// its output and through its exit status).
 inline ::testing::AssertionResult AsOrdinaryUser(const std::function<void()>& body) {
