@@ -41,6 +41,11 @@ CLI::Validator WholeNumberIn(int lo, int hi, const std::string& what) {
       std::to_string(lo) + ".." + std::to_string(hi));
 }
 
+/// A folder name: the empty text would put every file in the working folder.
+const CLI::Validator kFolderName(
+    [](std::string& value) { return value.empty() ? std::string("the folder must not be empty") : std::string(); },
+    "FOLDER");
+
 }  // namespace
 
 int RunMain(int argc, const char* const* argv) {
@@ -48,7 +53,8 @@ int RunMain(int argc, const char* const* argv) {
   app.set_version_flag("--version", std::string("shiftlight ") + SL_VERSION);
   Options opt;
   app.add_option("--data-dir", opt.dataDir,
-                 "Keep settings, progress, logs and downloaded content in this folder (env: SHIFTLIGHT_DATA_DIR)");
+                 "Keep settings, progress, logs and downloaded content in this folder (env: SHIFTLIGHT_DATA_DIR)")
+      ->check(kFolderName);
   app.add_flag("--headless", opt.play.headless, "Run without a window or sound (for scripts and machines without a display)");
   app.add_flag("--fullscreen", opt.play.fullscreen, "Play full screen (the settings' window_mode is used otherwise)");
   app.add_option("--frames", opt.play.frames,
@@ -78,8 +84,8 @@ int RunMain(int argc, const char* const* argv) {
       ->check(CLI::IsMember({"perfect", "sloppy", "idle"}))
       ->capture_default_str();
   raceCommand->add_flag("--json", race.json, "Print the time slip as one JSON object");
-  raceCommand->add_option("--data-dir", opt.dataDir,
-                          "Keep progress and logs in this folder (as the game's --data-dir)");
+  raceCommand->add_option("--data-dir", opt.dataDir, "Keep progress and logs in this folder (as the game's --data-dir)")
+      ->check(kFolderName);
 
   bool balanceJson = false;
   CLI::App* balanceCommand = app.add_subcommand(

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <memory>
 
+#include "app/data_lock.h"
+#include "app/save_notice.h"
 #include "app/settings.h"
 #include "platform/ads/house_ads.h"
 #include "platform/analytics/event_log_client.h"
@@ -35,12 +37,13 @@ struct Services {
   Settings settings;
   AdSettings ads;
   std::shared_ptr<const GameplayContent> content;
-  std::unique_ptr<sl::Store> store;
+  std::unique_ptr<sl::SqliteStore> store;
   std::unique_ptr<sl::analytics::EventLogClient> events;
 };
 
-/// Reads every file the game starts from; nullopt after saying what is wrong.
-std::optional<Services> LoadServices(const Paths& paths) {
+/// Reads every file the game starts from; nullopt after saying what is wrong. Without the data
+/// folder's lock nothing is written there: the store keeps progress in memory and says why.
+std::optional<Services> LoadServices(const Paths& paths, const DataFolderLock* lock, const std::string& lockProblem) {
   Services s;
   std::vector<std::string> problems;
   try {
@@ -53,10 +56,11 @@ std::optional<Services> LoadServices(const Paths& paths) {
     std::cerr << "shiftlight: cannot start: " << e.what() << "\n";
     return std::nullopt;
   }
-  sl::debug::SetLogFile(paths.DebugLogFile());
+  if (lock) sl::debug::SetLogFile(paths.DebugLogFile());
   for (const auto& p : problems) sl::debug::Log("settings: " + p);
-  s.store = sl::SqliteStore::Open(paths.StoreFile());
-  s.events = std::make_unique<sl::analytics::EventLogClient>(paths.EventLogFile());
+  s.store =
+      lock ? sl::SqliteStore::Open(paths.StoreFile()) : sl::SqliteStore::NotSaving(paths.StoreFile(), lockProblem);
+  s.events = std::make_unique<sl::analytics::EventLogClient>(lock ? paths.EventLogFile() : std::filesystem::path());
   return s;
 }
 
@@ -71,6 +75,8 @@ void InstallServices(sl::Engine& engine, Services& s) {
   ads->Configure(s.ads);
   ads->Initialize(false);
   RegisterScenes(engine, s.content);
+  const sl::SqliteStore* store = s.store.get();
+  InstallSaveNotice(engine, [store] { return SaveNoticeText(*store); });
 }
 
 /// The first scene, or straight to a race when a level was asked for.
@@ -85,6 +91,29 @@ void Begin(sl::Engine& engine, const PlayOptions& options) {
   }
   GameManager::Car_Index = car;
   engine.LoadScene(kFirstScene);
+}
+
+/// Says on standard error (and in the notice) when progress is not kept; once at start-up.
+void SayIfNotSaving(const sl::SqliteStore& store) {
+  const std::string notice = SaveNoticeText(store);
+  if (!notice.empty()) std::cerr << "shiftlight: " << notice << "\n";
+}
+
+/// Another process holds the data folder: a window that says so for a few seconds, when one
+/// can be opened (the message is on standard error already).
+void ShowFolderInUse(const PlayOptions& options, const std::string& message) {
+  sl::WindowOptions window;
+  window.fullscreen = options.fullscreen;
+  window.followScreenRequests = window.fullscreen;
+  std::string error;
+  auto run = sl::WindowedRuntime::Create(window, error);
+  if (!run) return;
+  InstallSaveNotice(run->GetEngine(), [text = "Shiftlight cannot start: " + message + "."] { return text; });
+  sl::RunOptions runOptions;
+  runOptions.frames = options.frames > 0 ? options.frames : 300;  // 5 s, or until closed
+  runOptions.screenshotPath = options.screenshot;
+  run->Run(runOptions);
+  run->Quit();
 }
 
 int PlayHeadless(const PlayOptions& options, Services& s, const Paths& paths) {
@@ -143,10 +172,19 @@ void BeginRace(sl::Engine& engine, int level, int car) {
 }
 
 int Play(const PlayOptions& options, const Paths& paths) {
-  std::optional<Services> services = LoadServices(paths);
-  if (!services) return 1;
   PlayOptions o = options;
   if (o.headless && o.frames <= 0) o.frames = 600;
+  DataFolderLock::Outcome locking{};
+  std::string lockProblem;
+  const auto lock = DataFolderLock::Acquire(paths.data, locking, lockProblem);
+  if (locking == DataFolderLock::Outcome::inUse) {
+    std::cerr << "shiftlight: " << lockProblem << "\n";
+    if (!o.headless) ShowFolderInUse(o, lockProblem);
+    return 1;
+  }
+  std::optional<Services> services = LoadServices(paths, lock.get(), lockProblem);
+  if (!services) return 1;
+  SayIfNotSaving(*services->store);
   return o.headless ? PlayHeadless(o, *services, paths) : PlayWindowed(o, *services);
 }
 

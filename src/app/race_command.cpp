@@ -13,6 +13,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "app/data_lock.h"
+#include "app/save_notice.h"
 #include "platform/analytics/event_log_client.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -692,6 +694,14 @@ int RunRaceCommand(const RaceCommandOptions& options, const Paths& paths) {
     std::cerr << "shiftlight race: unknown driver '" << options.driver << "' (perfect, sloppy or idle)\n";
     return 2;
   }
+  // Before anything is written there: a second process would overwrite this one's progress.
+  DataFolderLock::Outcome locking{};
+  std::string lockProblem;
+  const auto lock = DataFolderLock::Acquire(paths.data, locking, lockProblem);
+  if (!lock) {
+    std::cerr << "shiftlight race: " << lockProblem << "\n";
+    return 1;
+  }
   const auto content = LoadContentOrSay(paths.assets);
   if (!content) return 1;
   // The time slip is the output; the race's diagnostics go to the debug log only.
@@ -711,7 +721,10 @@ int RunRaceCommand(const RaceCommandOptions& options, const Paths& paths) {
   }
   sl::debug::SetEchoToStderr(true);
   std::cout << (options.json ? TimeSlipJson(slip) + "\n" : FormatTimeSlip(slip));
-  return 0;
+  // The slip stands either way; a script must still learn that the race's progress is not kept.
+  const std::string notice = SaveNoticeText(*store);
+  if (!notice.empty()) std::cerr << "shiftlight race: " << notice << "\n";
+  return ProgressNotKept(*store) ? 1 : 0;
 }
 
 int RunBalanceCommand(const std::filesystem::path& assets, bool json) {

@@ -145,5 +145,33 @@ TEST(EventLog, AnUnwritableLogIsReportedOnceAndTheGameGoesOn) {
   EXPECT_EQ(log.Lines().size(), 3u);
 }
 
+TEST(EventLog, StaysWithinItsBoundAndIsPrivate) {
+  testing::TempDir dir;
+  const auto file = dir / "events.jsonl";
+  EventLogClient client(
+      file, [] { return kMoment; }, 1000);
+  for (int i = 0; i < 100; ++i) client.LogEvent("In:Level" + std::to_string(i));
+  EXPECT_TRUE(client.Writable());
+  EXPECT_LE(std::filesystem::file_size(file), 1000u);
+  EXPECT_LE(std::filesystem::file_size(file.string() + ".1"), 1000u);
+  EXPECT_EQ(json::parse(ReadLines(file).back())["name"], "In:Level99");
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(EventLog, ALinkInItsPlaceIsRefusedNotFollowed) {
+  testing::TempDir dir;
+  const auto victim = dir / "someone-elses-file";
+  std::ofstream(victim) << "precious\n";
+  std::filesystem::create_symlink(victim, dir / "events.jsonl");
+  debug::SetEchoToStderr(false);
+  debug::LogCapture log;
+  EventLogClient client(dir / "events.jsonl", [] { return kMoment; });
+  client.LogEvent("In:MainMenu");
+  EXPECT_FALSE(client.Writable());
+  EXPECT_TRUE(log.ContainsFragment("(it is a symbolic link)"));
+  EXPECT_EQ(ReadLines(victim), std::vector<std::string>{"precious"});
+}
+
 }  // namespace
 }  // namespace sl::analytics

@@ -41,6 +41,8 @@ TEST(CommandLine, ExitCodes) {
       {{"unexpected-word"}, 2},
       {{"--level", "31"}, 2},
       {{"--car", "-1"}, 2},
+      {{"--data-dir", ""}, 2},  // would scatter the files over the working folder
+      {{"race", "--data-dir", ""}, 2},
       {{"--screenshot", "shot.png"}, 2},  // a picture needs a window and a frame count
       {{"--headless", "--screenshot", "shot.png", "--frames", "5"}, 2},
       {{"--data-dir", dir.Path().string(), "--headless", "--frames", "5"}, 0},

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 
 #include "platform/core/log.h"
 #include "platform/store/sqlite_store.h"
+#include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
 namespace sl {
@@ -196,6 +198,24 @@ TEST_F(SqliteStoreTest, CreatesMissingFolders) {
   EXPECT_EQ(SqliteStore::Open(file)->GetInt("Cars"), 3);
 }
 
+int ModeOf(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+// Progress is nobody else's business: the folders the store makes and its files, WAL included.
+TEST_F(SqliteStoreTest, NewFoldersAndFilesAreTheUsersOnly) {
+  const mode_t old = ::umask(022);
+  const fs::path file = dir_ / "a" / "b" / "progress.db";
+  auto store = SqliteStore::Open(file);
+  store->SetInt("Cars", 3);
+  ASSERT_TRUE(fs::exists(file.string() + "-wal"));
+  EXPECT_EQ(ModeOf(dir_ / "a"), 0700);
+  EXPECT_EQ(ModeOf(dir_ / "a" / "b"), 0700);
+  for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(ModeOf(file.string() + suffix), 0600) << suffix;
+  ::umask(old);
+}
+
 // A child process writes "k<i>" = i in a loop and reports each i through a pipe once Set has
 // returned. It is killed at an arbitrary moment; every reported write must be in the file.
 // Several rounds on the same file, so recovering from one kill is itself survived.
@@ -281,6 +301,8 @@ TEST_P(BadFileTest, IsMovedAsideAndAFreshStoreStarts) {
 
   const std::vector<fs::path> moved = MovedAside(dir_.Path());
   ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(store->Opened(), SqliteStore::OpenResult::movedAside);
+  EXPECT_EQ(store->MovedAsideTo(), moved[0]);
   const std::string name = moved[0].filename().string();
   ASSERT_TRUE(std::regex_match(name, std::regex(R"(progress\.db\.corrupt-\d{8}-\d{6})"))) << name;
   const std::string stamp = name.substr(std::string("progress.db.corrupt-").size());
@@ -307,6 +329,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadFile{"Garbage", [](const fs::path& f) { WriteFile(f, Garbage(8192, 1)); },
                               "file is not a database"},
                       BadFile{"FewBytes", [](const fs::path& f) { WriteFile(f, "hello"); }, "file is not a database"},
+                      // Header fields this SQLite cannot work with: opened, such a file would refuse
+                      // every run after this one too.
+                      BadFile{"UnknownSchemaFormat",
+                              [](const fs::path& f) {
+                                MakeFullStore(f);
+                                std::string bytes = ReadFile(f);
+                                bytes.replace(44, 4, std::string("\0\0\0\x09", 4));
+                                WriteFile(f, bytes);
+                              },
+                              "unsupported file format"},
+                      BadFile{"UnknownWriteFormat",
+                              [](const fs::path& f) {
+                                MakeFullStore(f);
+                                std::string bytes = ReadFile(f);
+                                bytes[18] = 3;  // SQLite would open it read-only
+                                WriteFile(f, bytes);
+                              },
+                              "unsupported file format (write version 3)"},
                       BadFile{"TruncatedStore",
                               [](const fs::path& f) {
                                 MakeFullStore(f);
@@ -446,6 +486,89 @@ INSTANTIATE_TEST_SUITE_P(Places, UnusableTest,
                                                     },
                                                     "saves"}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------- good files that may not be used
+
+struct LeftAlone {
+  const char* name;
+  std::function<void(const fs::path&)> make;  // from a store holding CoinsGame = 5
+  SqliteStore::OpenResult result;
+  const char* reason;
+  bool permissions = false;  // run as a user the permissions apply to
+};
+
+void PrintTo(const LeftAlone& l, std::ostream* os) { *os << l.name; }
+
+class LeftAloneTest : public SqliteStoreTest, public ::testing::WithParamInterface<LeftAlone> {};
+
+// Not damage: never moved, never written, no files left beside it; the session runs from memory.
+TEST_P(LeftAloneTest, IsNeitherMovedNorChanged) {
+  SqliteStore::Open(File())->SetInt("CoinsGame", 5);
+  GetParam().make(File());
+  testing::OpenForOrdinaryUser(dir_.Path());
+  const std::string bytes = ReadFile(File());
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_.Path())) names.push_back(e.path().filename().string());
+
+  const auto open = [&] {
+    auto store = SqliteStore::Open(File());
+    EXPECT_FALSE(store->IsPersistent());
+    EXPECT_EQ(store->Opened(), GetParam().result);
+    EXPECT_NE(store->OpenProblem().find(GetParam().reason), std::string::npos) << store->OpenProblem();
+    EXPECT_TRUE(log_.ContainsFragment("could not be opened (" + std::string(GetParam().reason)));
+    EXPECT_TRUE(log_.ContainsFragment("progress will not be saved this session"));
+    store->SetInt("CoinsGame", 300);
+    EXPECT_EQ(store->GetInt("CoinsGame"), 300);
+  };
+  if (GetParam().permissions) {
+    if (!testing::OrdinaryUserCanReach(dir_.Path())) {
+      GTEST_SKIP() << "running as root, and user nobody cannot reach " << dir_.Path() << " to be refused";
+    }
+    EXPECT_TRUE(testing::AsOrdinaryUser(open));
+  } else {
+    open();
+  }
+
+  EXPECT_TRUE(HoldsBytes(File(), bytes));
+  std::vector<std::string> after;
+  for (const auto& e : fs::directory_iterator(dir_.Path())) after.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LeftAloneTest,
+    ::testing::Values(LeftAlone{"NoPermission", [](const fs::path& f) { fs::permissions(f, fs::perms::none); },
+                                SqliteStore::OpenResult::noPermission, "permission denied", true},
+                      LeftAlone{"ReadOnly",
+                                [](const fs::path& f) {
+                                  fs::permissions(
+                                      f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+                                },
+                                SqliteStore::OpenResult::noPermission, "the file is read-only", true},
+                      LeftAlone{"WrittenByANewerVersion",
+                                [](const fs::path& f) { RawExec(f, "PRAGMA user_version = 2"); },
+                                SqliteStore::OpenResult::newerVersion, "written by a newer version of the game"},
+                      // A newer game killed before its WAL reached the main file: closing must not
+                      // copy it in.
+                      LeftAlone{"NewerVersionWithItsWal",
+                                [](const fs::path& f) {
+                                  sqlite3* db = nullptr;
+                                  ASSERT_EQ(sqlite3_open(f.c_str(), &db), SQLITE_OK);
+                                  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+                                  int persist = 1;
+                                  sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+                                  ASSERT_EQ(sqlite3_exec(db,
+                                                         "PRAGMA journal_mode=WAL; PRAGMA user_version = 2;"
+                                                         "INSERT OR REPLACE INTO kv VALUES('CoinsGame', 0, 9)",
+                                                         nullptr, nullptr, nullptr),
+                                            SQLITE_OK);
+                                  sqlite3_close(db);
+                                  ASSERT_GT(fs::file_size(f.string() + "-wal"), 0u);
+                                },
+                                SqliteStore::OpenResult::newerVersion, "written by a newer version of the game"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // A file another connection holds locked is not damaged: it must stay where it is.
 TEST_F(SqliteStoreTest, ALockedFileIsLeftInPlace) {

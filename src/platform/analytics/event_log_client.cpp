@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/core/private_file.h"
 
 namespace sl::analytics {
 
@@ -38,9 +40,10 @@ std::string FormatUtc(std::chrono::system_clock::time_point t) {
   return std::string(text, n) + fraction;
 }
 
-EventLogClient::EventLogClient(std::filesystem::path file, Clock clock)
+EventLogClient::EventLogClient(std::filesystem::path file, Clock clock, std::uintmax_t maxBytes)
     : file_(std::move(file)),
-      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })) {}
+      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })),
+      maxBytes_(maxBytes) {}
 
 void EventLogClient::LogEvent(std::string_view name) { Append("custom", name, nullptr, nullptr); }
 
@@ -59,21 +62,20 @@ void EventLogClient::Append(std::string_view client, std::string_view name, cons
   // Scene names come from content; a stray byte must not cost the event (or throw).
   const std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 
-  std::error_code ec;
-  if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-  errno = 0;
-  std::ofstream out(file_, std::ios::binary | std::ios::app);
-  int error = errno;
-  bool ok = out.is_open();
+  std::string problem;
+  if (file_.has_parent_path()) files::CreatePrivateFolders(file_.parent_path(), problem);  // the open reports it
+  int fd = files::OpenPrivateAppend(file_, problem);
+  if (fd >= 0) fd = files::RotateIfFull(fd, file_, text.size(), maxBytes_, problem);
+  bool ok = fd >= 0;
   if (ok) {
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();  // close flushes: a full disk shows up here
-    ok = !out.fail();
-    error = ok ? 0 : errno;
+    errno = 0;
+    ok = files::WriteAll(fd, text.data(), text.size());
+    if (!ok) problem = Reason(errno);
+    ::close(fd);
   }
   if (!ok && !failing_) {
     failing_ = true;
-    debug::Log("analytics: cannot write the event log " + file_.string() + " (" + Reason(error) +
+    debug::Log("analytics: cannot write the event log " + file_.string() + " (" + problem +
                "); events are dropped until it can be written");
   } else if (ok && failing_) {
     failing_ = false;

@@ -1,15 +1,20 @@
 #include "platform/core/log.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
+#include <string>
+
+#include "platform/core/private_file.h"
 
 namespace sl::debug {
 namespace {
 
 struct Sinks {
-  std::ofstream file;
+  std::filesystem::path path;
+  int fd = -1;  // the log file, unbuffered: the log matters most right before a crash
+  std::uintmax_t maxBytes = kDefaultLogFileBytes;
   bool echo = true;
   std::vector<LogCapture*> captures;
 };
@@ -27,22 +32,32 @@ void Log(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fputc('\n', stderr);
   }
-  if (s.file.is_open()) {
-    s.file << line << '\n';
-    s.file.flush();  // the log matters most right before a crash
+  if (s.fd >= 0) {
+    std::string text(line);
+    text += '\n';
+    std::string error;
+    s.fd = files::RotateIfFull(s.fd, s.path, text.size(), s.maxBytes, error);
+    if (s.fd < 0) {
+      std::fprintf(stderr, "cannot go on with the debug log file %s (%s); logging to standard error only\n",
+                   s.path.string().c_str(), error.c_str());
+    } else {
+      files::WriteAll(s.fd, text.data(), text.size());
+    }
   }
   for (LogCapture* c : s.captures) c->lines_.emplace_back(line);
 }
 
-bool SetLogFile(const std::filesystem::path& file) {
+bool SetLogFile(const std::filesystem::path& file, std::uintmax_t maxBytes) {
   Sinks& s = State();
-  if (s.file.is_open()) s.file.close();
-  std::error_code ec;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  s.file.open(file, std::ios::app);
-  if (!s.file.is_open()) {
-    std::fprintf(stderr, "cannot open the debug log file %s; logging to standard error only\n",
-                 file.string().c_str());
+  if (s.fd >= 0) ::close(s.fd);
+  s.path = file;
+  s.maxBytes = maxBytes;
+  std::string error;
+  if (file.has_parent_path()) files::CreatePrivateFolders(file.parent_path(), error);  // the open reports it
+  s.fd = files::OpenPrivateAppend(file, error);
+  if (s.fd < 0) {
+    std::fprintf(stderr, "cannot open the debug log file %s (%s); logging to standard error only\n",
+                 file.string().c_str(), error.c_str());
     return false;
   }
   return true;

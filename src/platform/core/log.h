@@ -5,6 +5,7 @@
 // Tests capture lines with a LogCapture to check the exact text of a diagnostic.
 // Called from the main thread only (the game has no worker threads).
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,9 +16,14 @@ namespace sl::debug {
 /// Writes one line (no trailing newline needed) to every sink.
 void Log(std::string_view line);
 
-/// Also append every later line to this file (created if missing). Returns false, and says so once
-/// on standard error, when the file cannot be opened; logging then goes on to standard error only.
-bool SetLogFile(const std::filesystem::path& file);
+/// Bound on the log file: past it the file becomes "<file>.1" (replacing the older copy) and a
+/// fresh file starts, so the log never takes more than twice this on disk.
+constexpr std::uintmax_t kDefaultLogFileBytes = 1 << 20;
+
+/// Also append every later line to this file (created with mode 0600 if missing). Returns false,
+/// and says so once on standard error, when the file cannot be opened - a symbolic link or anything
+/// but a regular file is refused, never followed; logging then goes on to standard error only.
+bool SetLogFile(const std::filesystem::path& file, std::uintmax_t maxBytes = kDefaultLogFileBytes);
 
 /// Turns the standard-error copy on or off (tests keep their output quiet; on by default).
 void SetEchoToStderr(bool on);

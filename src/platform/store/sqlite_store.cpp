@@ -1,11 +1,14 @@
 #include "platform/store/sqlite_store.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -15,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/log.h"
+#include "platform/core/private_file.h"
 
 namespace sl {
 namespace fs = std::filesystem;
@@ -23,6 +27,8 @@ namespace {
 
 // Marks the file as ours, so another program's SQLite file at our path is recognised as such.
 constexpr std::int32_t kApplicationId = 0x534C4B56;  // "SLKV"
+// The layout of our file, in PRAGMA user_version. A later game that changes the layout raises it;
+// this version leaves a file with a higher number alone rather than taking it for damage.
 constexpr std::int32_t kSchemaVersion = 1;
 
 // How a value's type is recorded next to it. Stored in files: never renumber.
@@ -61,10 +67,11 @@ namespace {
 using Connection = detail::SqliteConnection;
 
 // Why a file could not be used, and whether the file itself is to blame (then it is moved aside)
-// or the surroundings are (locked, read-only, disk full: the file is left alone).
+// or the surroundings are (locked, read-only, disk full, a newer game's file: it is left alone).
 struct Failure {
   bool fileIsBad = false;
   std::string reason;
+  SqliteStore::OpenResult result = SqliteStore::OpenResult::unusable;  // when the file is not bad
 };
 
 bool IsBadFileCode(int rc) {
@@ -79,7 +86,11 @@ bool IsBadFileCode(int rc) {
 }
 
 Failure FailureFrom(sqlite3* db, int rc) {
-  return {IsBadFileCode(rc), db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+  Failure f{IsBadFileCode(rc), db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+  // A schema format number from the header that this SQLite does not know: a damaged header (our
+  // files are all written in one format), which would otherwise refuse every later run too.
+  if ((rc & 0xff) == SQLITE_ERROR && f.reason == "unsupported file format") f.fileIsBad = true;
+  return f;
 }
 
 // Runs a statement and collects the first column of every row as text.
@@ -148,9 +159,40 @@ bool LoadRow(sqlite3_stmt* row, MemoryStore& values) {
   return false;
 }
 
+// SQLite opens a file whose header asks for a newer write format (byte 18 above 2) read-only, and
+// then refuses every write: a damaged header, since our files are all written in the WAL or the
+// legacy format, which would otherwise leave every later run without saves. Empty when fine (or
+// too short to tell: SQLite judges those).
+std::string HeaderDamage(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[20] = {};
+  if (!in.read(header, sizeof header)) return {};
+  if (std::string_view(header, 16) != std::string_view("SQLite format 3\0", 16)) return {};
+  const int writeVersion = static_cast<unsigned char>(header[18]);
+  if (writeVersion > 2) return fmt::format("unsupported file format (write version {})", writeVersion);
+  return {};
+}
+
 // Opens, checks and loads the file at `path`, creating an empty store when the file is new.
 // On failure returns null with the reason in `failure`.
 std::unique_ptr<Connection> TryOpen(const fs::path& path, MemoryStore& values, Failure& failure) {
+  // A file we may not read or write is the player's (or their administrator's) choice, not
+  // damage: say so and leave it as it is. SQLite would only report "unable to open".
+  std::error_code ec;
+  if (fs::is_regular_file(path, ec) && ::access(path.c_str(), R_OK | W_OK) != 0 &&
+      (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    const int error = errno;
+    const char* why = error == EROFS                      ? "the file system is read-only"
+                      : ::access(path.c_str(), R_OK) == 0 ? "the file is read-only"
+                                                          : "permission denied";
+    failure = {false, why, SqliteStore::OpenResult::noPermission};
+    return nullptr;
+  }
+  if (const std::string damage = HeaderDamage(path); !damage.empty()) {
+    failure = {true, damage};
+    return nullptr;
+  }
+  files::CreatePrivateFileIfMissing(path);  // SQLite gives its -wal and -shm files the same mode
   auto conn = std::make_unique<Connection>(path.string());
   // NOMUTEX: one connection, used from the main thread only.
   int rc = sqlite3_open_v2(conn->path.c_str(), &conn->db,
@@ -159,7 +201,6 @@ std::unique_ptr<Connection> TryOpen(const fs::path& path, MemoryStore& values, F
     failure = FailureFrom(conn->db, rc);
     // An existing file SQLite refuses to open is as good as damaged; a folder or a missing file
     // in an unwritable place is not something moving aside can fix.
-    std::error_code ec;
     if ((rc & 0xff) == SQLITE_CANTOPEN && fs::is_regular_file(path, ec)) failure.fileIsBad = true;
     return nullptr;
   }
@@ -168,8 +209,11 @@ std::unique_ptr<Connection> TryOpen(const fs::path& path, MemoryStore& values, F
   // WAL may hold the last committed writes, so keep it until the file is known to be good.
   int persistWal = 1;
   sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
+  // Nor may closing copy the WAL into the main file: a file we leave alone (a newer game's) must
+  // keep its bytes.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   if (sqlite3_db_readonly(db, "main") == 1) {
-    failure = {false, "the file is read-only"};
+    failure = {false, "the file is read-only", SqliteStore::OpenResult::noPermission};
     return nullptr;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
@@ -198,6 +242,13 @@ std::unique_ptr<Connection> TryOpen(const fs::path& path, MemoryStore& values, F
     return nullptr;
   }
   const bool isNew = applicationId == 0 && version == 0 && objects == 0;
+  if (applicationId == kApplicationId && version > kSchemaVersion) {
+    failure = {false,
+               fmt::format("written by a newer version of the game (format {}, this version reads {})", version,
+                           kSchemaVersion),
+               SqliteStore::OpenResult::newerVersion};
+    return nullptr;
+  }
   if (!isNew && (applicationId != kApplicationId || version != kSchemaVersion)) {
     failure = {true, fmt::format("unexpected schema: application_id {:#x}, user_version {}, {} schema "
                                  "objects",
@@ -262,6 +313,7 @@ std::unique_ptr<Connection> TryOpen(const fs::path& path, MemoryStore& values, F
   }
   persistWal = 0;  // a good store tidies its WAL away on close
   sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
   int skipped = 0;
   while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
@@ -338,30 +390,48 @@ fs::path MoveAside(const fs::path& path, std::string& error) {
 
 std::unique_ptr<SqliteStore> SqliteStore::Open(const fs::path& file) {
   const std::string shown = file.string();
-  auto inMemory = [&](std::string_view what) {
+  auto inMemory = [&](OpenResult result, std::string problem, std::string_view what) {
     debug::Log(fmt::format("progress store {} {}; progress will not be saved this session", shown, what));
-    return std::unique_ptr<SqliteStore>(new SqliteStore(file, nullptr, MemoryStore{}));
+    auto store = std::unique_ptr<SqliteStore>(new SqliteStore(file, nullptr, MemoryStore{}));
+    store->opened_ = result;
+    store->problem_ = std::move(problem);
+    return store;
   };
-  if (file.empty()) return inMemory("has no path");
+  if (file.empty()) return inMemory(OpenResult::unusable, "no path", "has no path");
 
-  std::error_code ec;
-  if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);  // TryOpen reports it
+  std::string folderError;
+  if (file.has_parent_path()) files::CreatePrivateFolders(file.parent_path(), folderError);  // TryOpen reports it
 
+  std::vector<fs::path> absentCompanions;
+  for (const char* companion : kCompanions) {
+    if (!Exists(WithSuffix(file, companion))) absentCompanions.push_back(WithSuffix(file, companion));
+  }
   MemoryStore values;
   Failure failure;
   if (auto conn = TryOpen(file, values, failure)) {
     return std::unique_ptr<SqliteStore>(new SqliteStore(file, std::move(conn), std::move(values)));
   }
-  if (!failure.fileIsBad) return inMemory(fmt::format("could not be opened ({})", failure.reason));
+  if (!failure.fileIsBad) {
+    // A newer game's file is left as we found it: the companions SQLite made while looking (an
+    // empty WAL, its index) go again. Only there: a locked file's companions may be another
+    // program's, in use.
+    if (failure.result == OpenResult::newerVersion) {
+      std::error_code ec;
+      for (const fs::path& made : absentCompanions) fs::remove(made, ec);
+    }
+    return inMemory(failure.result, failure.reason, fmt::format("could not be opened ({})", failure.reason));
+  }
 
   std::string moveError;
   const fs::path moved = MoveAside(file, moveError);
   if (moved.empty()) {
     return inMemory(
+        OpenResult::unusable, failure.reason,
         fmt::format("could not be opened ({}) and could not be moved aside ({})", failure.reason, moveError));
   }
   if (!moveError.empty()) {
     return inMemory(
+        OpenResult::unusable, failure.reason,
         fmt::format("could not be opened ({}); moved it to {} but {}", failure.reason, moved.string(), moveError));
   }
   MemoryStore fresh;
@@ -371,12 +441,25 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const fs::path& file) {
         fmt::format("progress store {} could not be opened ({}); moved it to {} and started a "
                     "fresh store",
                     shown, failure.reason, moved.string()));
-    return std::unique_ptr<SqliteStore>(new SqliteStore(file, std::move(conn), std::move(fresh)));
+    auto store = std::unique_ptr<SqliteStore>(new SqliteStore(file, std::move(conn), std::move(fresh)));
+    store->opened_ = OpenResult::movedAside;
+    store->problem_ = failure.reason;
+    store->movedAsideTo_ = moved;
+    return store;
   }
-  return inMemory(
-      fmt::format("could not be opened ({}); moved it to {} but a fresh store could not "
-                  "be created either ({})",
-                  failure.reason, moved.string(), freshFailure.reason));
+  return inMemory(OpenResult::unusable, freshFailure.reason,
+                  fmt::format("could not be opened ({}); moved it to {} but a fresh store could not "
+                              "be created either ({})",
+                              failure.reason, moved.string(), freshFailure.reason));
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::NotSaving(const fs::path& file, std::string why) {
+  debug::Log(
+      fmt::format("progress store {} is not used ({}); progress will not be saved this session", file.string(), why));
+  auto store = std::unique_ptr<SqliteStore>(new SqliteStore(file, nullptr, MemoryStore{}));
+  store->opened_ = OpenResult::unusable;
+  store->problem_ = std::move(why);
+  return store;
 }
 
 SqliteStore::SqliteStore(fs::path path, std::unique_ptr<detail::SqliteConnection> connection, MemoryStore values)
@@ -443,6 +526,10 @@ void SqliteStore::Save(std::string_view key, const MemoryStore::Value& value) {
   sqlite3_reset(put);
   sqlite3_clear_bindings(put);  // the bound text belongs to the caller
   if (rc != SQLITE_OK) {
+    ++failedWrites_;
+    // SQLite reports a full disk as SQLITE_FULL only on some paths; others are I/O errors.
+    const int systemError = sqlite3_system_errno(connection_->db);
+    diskFull_ = (rc & 0xff) == SQLITE_FULL || systemError == ENOSPC || systemError == EDQUOT;
     debug::Log(
         fmt::format("progress store {}: could not save \"{}\" ({}); the value is kept for this "
                     "session only",
