@@ -10,7 +10,9 @@
 // get-ready cue, judgement feedback, boost), shows or hides the shift prompts from the level
 // signals, and runs the race clock; each physics step it relays the accelerator and drives the
 // tachometer. The finish line calls levelComplete() or levelFail(), which hand over to the
-// interface 12 s or 7 s later.
+// interface 12 s or 7 s later. A race left before then (restart, next, menu, another scene, the
+// application quitting) is handed over on the way out instead: HandOver() runs the pending
+// hand-over once, whoever calls it first.
 //
 // Static state survives scene loads; instance fields belong to the loaded scene. Everything runs
 // on the main thread. Waits are scaled game time.
@@ -135,6 +137,9 @@ class GameManager : public sl::Component {
   sl::Vector3 currentAngle;         ///< tachometer needle, Euler degrees
   float startTime = 0;              ///< race clock, s
   bool AI_Won = false;              ///< the opponent crossed before the outcome was decided
+  /// What the finish line decided and the interface has not been handed yet.
+  enum class Outcome { None, Win, Loss };
+  Outcome pendingOutcome = Outcome::None;
 
   // ================================================================ operations
   /// Releases both cars and starts the clock (the start request, or the interface's start button).
@@ -148,6 +153,10 @@ class GameManager : public sl::Component {
   void levelComplete();
   /// Loss: starts the loss sequence.
   void levelFail();
+  /// Hands the decided outcome to the interface (UIController::LevelComplete or LevelFail) unless
+  /// that has been done: the end of the win and loss sequences, and the interface on every way out
+  /// of the race. True when this call handed something over.
+  bool HandOver();
   /// The tutorial finish line's hand-over: banner, then the tutorial panel.
   void StartTutorialComplete();
   /// The spawner's request to attach the car's reflection. The renderer keeps no reflection

@@ -310,7 +310,8 @@ TEST(UIControllerLeaving, NextLevelFadesAndReturnsToTheGarageWithTheLoadingAd) {
   EXPECT_EQ(s.Requests(UIController::kAdLoading1), 0) << "asked for a frame later";
   s.f.RunFrames(1);
   EXPECT_EQ(s.Requests(UIController::kAdLoading1), 1);
-  EXPECT_EQ(s.AdLog(), Lines{"interstitial.show"});
+  // The race's end hides its banners once more; the garage's interstitial is the only ad asked for.
+  EXPECT_EQ(s.AdLog(), (Lines{"banner.hide banner-id", "banner.hide big-id", "interstitial.show"}));
 }
 
 TEST(UIControllerLeaving, NextAfterTheLastLevelPlaysTheMenusFullOpening) {
