@@ -122,8 +122,10 @@ Result RaceAndLeave(bool win, int failuresBefore, Way way, When when) {
     case Way::SceneLoad: e.LoadScene(kMenuScene); break;
     case Way::Quit: e.NotifyApplicationQuit(); break;
   }
-  // Past the old scene's 12 s mark, and a few seconds into whatever comes next.
-  for (int i = 0; i < 60 * 8; ++i) race.Frame(hands);
+  // Past the old scene's 12 s mark, and a few seconds into whatever comes next. A game that has
+  // quit runs no more frames.
+  if (way != Way::Quit)
+    for (int i = 0; i < 60 * 8; ++i) race.Frame(hands);
 
   Result r;
   r.unlocked = ReadOrAbsent(store, keys::LevelsUnlocked);
