@@ -435,15 +435,14 @@ void GameManager::levelFail() {
   StartSequence("LevelFail_Co", LevelFail_Co());
 }
 
-bool GameManager::HandOver() {
+void GameManager::HandOver() {
   const Outcome outcome = std::exchange(pendingOutcome, Outcome::None);
   UIController* ui = UC.Get();
-  if (outcome == Outcome::None || !ui) return false;
+  if (!ui || outcome == Outcome::None) return;
   if (outcome == Outcome::Win)
     ui->LevelComplete();
   else
     ui->LevelFail();
-  return true;
 }
 
 void GameManager::StartTutorialComplete() { StartSequence("waitForTutorialComplete", waitForTutorialComplete()); }

@@ -154,9 +154,9 @@ class GameManager : public sl::Component {
   /// Loss: starts the loss sequence.
   void levelFail();
   /// Hands the decided outcome to the interface (UIController::LevelComplete or LevelFail) unless
-  /// that has been done: the end of the win and loss sequences, and the interface on every way out
-  /// of the race. True when this call handed something over.
-  bool HandOver();
+  /// that has been done: called at the end of the win and loss sequences, and by the interface on
+  /// every way out of the race, so whichever comes first hands over and the other does nothing.
+  void HandOver();
   /// The tutorial finish line's hand-over: banner, then the tutorial panel.
   void StartTutorialComplete();
   /// The spawner's request to attach the car's reflection. The renderer keeps no reflection

@@ -93,8 +93,8 @@ void GameEndValues::Update() {
 
 void CoinMeter::Start() {
   // Stops at the largest balance, as the coin store does, instead of wrapping past it.
-  finalNumber = static_cast<int>(std::min<std::int64_t>(std::int64_t{totalCoins} + kCountSteps,
-                                                        std::numeric_limits<int>::max()));
+  finalNumber =
+      static_cast<int>(std::min<std::int64_t>(std::int64_t{totalCoins} + kCountSteps, std::numeric_limits<int>::max()));
   if (sl::Text* t = coinText.Get()) t->text = std::to_string(totalCoins);
   StartSequence("Count", Count());
   if (sl::AudioSource* sound = coinChangeSound.Get()) sound->Play();

@@ -52,9 +52,9 @@ class GameEndingAnim : public sl::Component, public links::FinishBanner {
 };
 
 /// The results read-out on the win panel. Each time the panel is enabled it fills the player's
-/// line and the level's best time (GameManager::CurrentLevelNo's record, storing a new one when
-/// this race beat it); each frame it
-/// refreshes the opponent's time and top speed. The opponent's name is not written here.
+/// line and the level's best time (the record of GameManager::CurrentLevelNo, storing a new one
+/// when this race beat it); each frame it refreshes the opponent's time and top speed. The
+/// opponent's name is not written here.
 class GameEndValues : public sl::Component {
  public:
   // ---- authored per scene

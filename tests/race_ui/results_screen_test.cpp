@@ -217,7 +217,7 @@ TEST(GameEndValues, OnlyAStrictlyFasterRaceSetsTheLevelsRecord) {
 }
 
 TEST(GameEndValues, TwoLevelsOnTheSameSceneKeepTwoRecords) {
-  sl::MemoryStore saved;  // one save across the races
+  sl::MemoryStore saved;              // one save across the races
   saved.SetFloat("1 race_Time", 21);  // a level-1 record from before records were kept per level
   struct Race {
     int level;

@@ -44,15 +44,23 @@ class Hands : public RaceDriver {
 };
 
 enum class Way { Restart, Next, Menu, SceneLoad, Quit };
-enum class When { PanelShows, AfterHandOver };
+enum class When {
+  PanelShows,     ///< the first frame the end panel is up: before the hand-over
+  AfterHandOver,  ///< the frame after it, while the end panel's ads still wait their half second
+};
 
 const char* Name(Way w) {
   switch (w) {
-    case Way::Restart: return "Restart";
-    case Way::Next: return "Next";
-    case Way::Menu: return "Menu";
-    case Way::SceneLoad: return "a scene load";
-    case Way::Quit: return "quitting";
+    case Way::Restart:
+      return "Restart";
+    case Way::Next:
+      return "Next";
+    case Way::Menu:
+      return "Menu";
+    case Way::SceneLoad:
+      return "a scene load";
+    case Way::Quit:
+      return "quitting";
   }
   return "";
 }
@@ -61,9 +69,9 @@ const char* Name(Way w) {
 struct Result {
   int unlocked = -1, position = -1, failures = -1;  ///< -1: key absent
   Lines events;
-  bool waiting = false;      ///< LifeTimer's waiting flag
-  bool heldBack = false;     ///< the scene still up holds its restart back
-  bool newRace = false;      ///< a new race is on
+  bool waiting = false;   ///< LifeTimer's waiting flag
+  bool heldBack = false;  ///< the scene still up holds its restart back
+  bool newRace = false;   ///< a new race is on
   std::string scene;
   int banners = 0, rectangles = 0, interstitials = 0;  ///< house ads on screen at the end
   bool operator==(const Result&) const = default;
@@ -84,9 +92,9 @@ Result RaceAndLeave(bool win, int failuresBefore, Way way, When when) {
   EventLog events;
   store.SetInt(keys::FailureIndex, failuresBefore);
   const int level = win ? 1 : 5;
-  HeadlessRace race(ShippedContent(),
-                    {.level = level, .car = win ? 9 : 0, .store = &store, .customEvents = &events,
-                     .progressionEvents = &events});
+  HeadlessRace race(
+      ShippedContent(),
+      {.level = level, .car = win ? 9 : 0, .store = &store, .customEvents = &events, .progressionEvents = &events});
   sl::Engine& e = race.GetEngine();
   const AdSettings ads = LoadAdSettings(std::filesystem::path(SL_ASSET_DIR) / "ads.json");
   sl::ads::InstallHouseAds(e, ads.houseAds);
@@ -116,11 +124,21 @@ Result RaceAndLeave(bool win, int failuresBefore, Way way, When when) {
     e.GetInput().ReleaseKey(key);
   };
   switch (way) {
-    case Way::Restart: press(sl::Key::R); break;
-    case Way::Next: press(sl::Key::N); break;
-    case Way::Menu: press(sl::Key::M); break;
-    case Way::SceneLoad: e.LoadScene(kMenuScene); break;
-    case Way::Quit: e.NotifyApplicationQuit(); break;
+    case Way::Restart:
+      press(sl::Key::R);
+      break;
+    case Way::Next:
+      press(sl::Key::N);
+      break;
+    case Way::Menu:
+      press(sl::Key::M);
+      break;
+    case Way::SceneLoad:
+      e.LoadScene(kMenuScene);
+      break;
+    case Way::Quit:
+      e.NotifyApplicationQuit();
+      break;
   }
   // Past the old scene's 12 s mark, and a few seconds into whatever comes next. A game that has
   // quit runs no more frames.
@@ -173,8 +191,8 @@ TEST(EndPanels, EveryWayOutHandsOverOnceAsAFullHandOverWould) {
       {false, 1, Way::Quit, -1, 2, true, false, "Gameplay", 0},
   };
   for (const Case& c : cases) {
-    const std::string row = std::string(c.win ? "win" : "loss") + " after " + std::to_string(c.failuresBefore) +
-                            " losses, " + Name(c.way);
+    const std::string row =
+        std::string(c.win ? "win" : "loss") + " after " + std::to_string(c.failuresBefore) + " losses, " + Name(c.way);
     SCOPED_TRACE(row);
     const Result full = RaceAndLeave(c.win, c.failuresBefore, c.way, When::AfterHandOver);
     const Result early = RaceAndLeave(c.win, c.failuresBefore, c.way, When::PanelShows);
@@ -194,8 +212,8 @@ TEST(EndPanels, EveryWayOutHandsOverOnceAsAFullHandOverWould) {
                                         "LevelProgression/" + std::string(c.win ? "Completed=" : "Failed=") + level);
       EXPECT_EQ(handOvers, 1) << "handed over exactly once";
       const bool firstLossOrWin = c.win || c.failuresBefore == 0;
-      const long panelEvents = std::count(r->events.begin(), r->events.end(),
-                                          c.win ? "level:GameplayComplete" : "level:GameplayFail");
+      const long panelEvents =
+          std::count(r->events.begin(), r->events.end(), c.win ? "level:GameplayComplete" : "level:GameplayFail");
       EXPECT_EQ(panelEvents, firstLossOrWin ? 1 : 0);
       const long restarts = std::count(r->events.begin(), r->events.end(), "LevelProgression/Restart=" + level);
       EXPECT_EQ(restarts, c.newRace ? 1 : 0);
