@@ -5,7 +5,7 @@
 
 namespace game {
 
-std::string RaceTimeKey(int buildIndex) { return std::to_string(buildIndex) + " race_Time"; }
+std::string RaceTimeKey(int level) { return std::to_string(level) + " race_Time"; }
 
 int SavedProgress::LevelsUnlocked() const { return store_.GetInt(keys::LevelsUnlocked, 1); }
 void SavedProgress::SetLevelsUnlocked(int count) { store_.SetInt(keys::LevelsUnlocked, count); }
@@ -35,12 +35,10 @@ std::string SavedProgress::CarSaved(std::string_view defaultValue) const {
 }
 void SavedProgress::SetCarSaved(std::string_view car) { store_.SetString(keys::CarSaved, car); }
 
-float SavedProgress::BestRaceTime(int buildIndex, float defaultValue) const {
-  return store_.GetFloat(RaceTimeKey(buildIndex), defaultValue);
+float SavedProgress::BestRaceTime(int level, float defaultValue) const {
+  return store_.GetFloat(RaceTimeKey(level), defaultValue);
 }
-void SavedProgress::SetBestRaceTime(int buildIndex, float seconds) {
-  store_.SetFloat(RaceTimeKey(buildIndex), seconds);
-}
+void SavedProgress::SetBestRaceTime(int level, float seconds) { store_.SetFloat(RaceTimeKey(level), seconds); }
 
 bool SavedProgress::NoAds() const { return store_.GetInt(keys::ShowAds, 0) != 0; }
 void SavedProgress::SetNoAds(bool noAds) { store_.SetInt(keys::ShowAds, noAds ? 1 : 0); }

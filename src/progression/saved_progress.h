@@ -37,8 +37,8 @@ inline constexpr std::string_view AssetBundleHash = "AssetBundleHash";          
 /// The same text as keys::AssetBundleHash, under the name the content-download code uses.
 inline constexpr std::string_view AS_BUNDLE_HASH = keys::AssetBundleHash;
 
-/// Key of the best time (float seconds) for the level with this build index: "1 race_Time".
-std::string RaceTimeKey(int buildIndex);
+/// Key of the best time (float seconds) of a level, by level number: "1 race_Time" for level 1.
+std::string RaceTimeKey(int level);
 
 /// A thin view of the store: the raw operations plus named helpers with the game's usual
 /// defaults. Keeps a reference: the store must outlive it.
@@ -86,8 +86,8 @@ class SavedProgress {
 
   /// Best time in seconds for a level; callers pick the default (30 s when testing for a record,
   /// 0 s for display).
-  float BestRaceTime(int buildIndex, float defaultValue) const;
-  void SetBestRaceTime(int buildIndex, float seconds);
+  float BestRaceTime(int level, float defaultValue) const;
+  void SetBestRaceTime(int level, float seconds);
 
   /// True once the player bought ad removal ("ShowAds" non-zero).
   bool NoAds() const;

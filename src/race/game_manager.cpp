@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -464,12 +465,26 @@ void GameManager::GearDown() {
 // ---------------------------------------------------------------- win and loss
 
 void GameManager::levelComplete() {
+  pendingOutcome = Outcome::Win;
   StartSequence("LevelComplete_Co", LevelComplete_Co());
   if (coinsWinText)
     if (sl::Store* store = GetEngine().GetStore()) SavedProgress(*store).AddCoins(coinsToWin);
 }
 
-void GameManager::levelFail() { StartSequence("LevelFail_Co", LevelFail_Co()); }
+void GameManager::levelFail() {
+  pendingOutcome = Outcome::Loss;
+  StartSequence("LevelFail_Co", LevelFail_Co());
+}
+
+void GameManager::HandOver() {
+  const Outcome outcome = std::exchange(pendingOutcome, Outcome::None);
+  UIController* ui = UC.Get();
+  if (!ui || outcome == Outcome::None) return;
+  if (outcome == Outcome::Win)
+    ui->LevelComplete();
+  else
+    ui->LevelFail();
+}
 
 void GameManager::StartTutorialComplete() { StartSequence("waitForTutorialComplete", waitForTutorialComplete()); }
 
@@ -494,14 +509,14 @@ sl::Sequence GameManager::LevelComplete_Co() {
   co_await sl::Wait(7);
   ShowBanner(levelFinishShashka, 0, UC ? UC->Level_Complete : sl::Ref<sl::GameObject>());
   co_await sl::Wait(5);
-  if (UIController* ui = UC.Get()) ui->LevelComplete();
+  HandOver();
 }
 
 sl::Sequence GameManager::LevelFail_Co() {
   co_await sl::Wait(2);
   ShowBanner(levelFinishShashka, 1, UC ? UC->Level_Fail : sl::Ref<sl::GameObject>());
   co_await sl::Wait(5);
-  if (UIController* ui = UC.Get()) ui->LevelFail();
+  HandOver();
 }
 
 sl::Sequence GameManager::waitForTutorialComplete() {

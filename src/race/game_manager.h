@@ -10,7 +10,9 @@
 // get-ready cue, judgement feedback, boost), shows or hides the shift prompts from the level
 // signals, and runs the race clock; each physics step it relays the accelerator and drives the
 // tachometer. The finish line calls levelComplete() or levelFail(), which hand over to the
-// interface 12 s or 7 s later.
+// interface 12 s or 7 s later. A race left before then (restart, next, menu, another scene, the
+// application quitting) is handed over on the way out instead: HandOver() runs the pending
+// hand-over once, whoever calls it first.
 //
 // Static state survives scene loads; instance fields belong to the loaded scene. Everything runs
 // on the main thread. Waits are scaled game time.
@@ -139,6 +141,9 @@ class GameManager : public sl::Component {
   sl::Vector3 currentAngle;         ///< tachometer needle, Euler degrees
   float startTime = 0;              ///< race clock, s
   bool AI_Won = false;              ///< the opponent crossed before the outcome was decided
+  /// What the finish line decided and the interface has not been handed yet.
+  enum class Outcome { None, Win, Loss };
+  Outcome pendingOutcome = Outcome::None;
 
   // ================================================================ operations
   /// Releases both cars and starts the clock (the start request, or the interface's start button).
@@ -152,6 +157,10 @@ class GameManager : public sl::Component {
   void levelComplete();
   /// Loss: starts the loss sequence.
   void levelFail();
+  /// Hands the decided outcome to the interface (UIController::LevelComplete or LevelFail) unless
+  /// that has been done: called at the end of the win and loss sequences, and by the interface on
+  /// every way out of the race, so whichever comes first hands over and the other does nothing.
+  void HandOver();
   /// The tutorial finish line's hand-over: banner, then the tutorial panel.
   void StartTutorialComplete();
   /// The spawner's request to attach the car's reflection. The renderer keeps no reflection

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -66,13 +68,15 @@ void GameEndValues::OnEnable() {
   sl::Store* store = GetEngine().GetStore();
   if (!store) return;
   SavedProgress progress(*store);
-  const int buildIndex = GetEngine().ActiveSceneBuildIndex();
+  // By level number: every level is raced on the same scene, whose build index would give all
+  // thirty levels one record.
+  const int level = GameManager::CurrentLevelNo;
   float best = 0;
-  if (player.race_Time < progress.BestRaceTime(buildIndex, kNoRecordSeconds)) {
-    progress.SetBestRaceTime(buildIndex, player.race_Time);
+  if (player.race_Time < progress.BestRaceTime(level, kNoRecordSeconds)) {
+    progress.SetBestRaceTime(level, player.race_Time);
     best = player.race_Time;
   } else {
-    best = progress.GetFloat(RaceTimeKey(buildIndex));  // no default: 0 when nothing is stored
+    best = progress.GetFloat(RaceTimeKey(level));  // no default: 0 when nothing is stored
   }
   if (sl::Text* t = best_Record.Get()) t->text = FormatTime(best) + " sec";
 }
@@ -88,7 +92,9 @@ void GameEndValues::Update() {
 // ---------------------------------------------------------------- coin count-ups
 
 void CoinMeter::Start() {
-  finalNumber = totalCoins + kCountSteps;
+  // Stops at the largest balance, as the coin store does, instead of wrapping past it.
+  finalNumber =
+      static_cast<int>(std::min<std::int64_t>(std::int64_t{totalCoins} + kCountSteps, std::numeric_limits<int>::max()));
   if (sl::Text* t = coinText.Get()) t->text = std::to_string(totalCoins);
   StartSequence("Count", Count());
   if (sl::AudioSource* sound = coinChangeSound.Get()) sound->Play();

@@ -52,8 +52,9 @@ class GameEndingAnim : public sl::Component, public links::FinishBanner {
 };
 
 /// The results read-out on the win panel. Each time the panel is enabled it fills the player's
-/// line and the level's best time (storing a new record when this race beat it); each frame it
-/// refreshes the opponent's time and top speed. The opponent's name is not written here.
+/// line and the level's best time (the record of GameManager::CurrentLevelNo, storing a new one
+/// when this race beat it); each frame it refreshes the opponent's time and top speed. The
+/// opponent's name is not written here.
 class GameEndValues : public sl::Component {
  public:
   // ---- authored per scene
@@ -74,7 +75,8 @@ class GameEndValues : public sl::Component {
 };
 
 /// The coin count-up on the results screen: from `totalCoins` up by 200, one a step every
-/// `delayCoinUpdate` s (at least a frame each), with its sound while it counts.
+/// `delayCoinUpdate` s (at least a frame each), with its sound while it counts. Like the coin
+/// balance it stops at the largest int rather than wrapping.
 class CoinMeter : public sl::Component {
  public:
   /// Steps of every count-up, whatever the level paid.

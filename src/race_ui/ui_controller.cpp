@@ -1,7 +1,9 @@
 #include "race_ui/ui_controller.h"
 
 // Sections: creation · race session hand-overs · race buttons · pause and resume · restart ·
-// leaving for the menu · helpers.
+// leaving for the menu · leaving the race · helpers.
+
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -72,7 +74,8 @@ void UIController::LevelComplete() {
     SetActive(Level_Complete, true);
     if (store) SavedProgress(*store).SetFailureIndex(0);
   }
-  StartSequence("LevelCompleteAd", LevelCompleteAd());
+  endPanelEvent_ = analytics::LevelComplete(GetEngine().ActiveSceneName());
+  if (!leaving_) StartSequence("LevelCompleteAd", LevelCompleteAd());
   SendProgression(analytics::ProgressionStep::Completed);
 }
 
@@ -83,7 +86,7 @@ sl::Sequence UIController::LevelCompleteAd() {
     ads->ShowInterstitial(kAdComplete);
     ads->ShowBanner(kAdSmallBanner);
   }
-  SendCustom(analytics::LevelComplete(GetEngine().ActiveSceneName()));
+  SendEndPanelEvent();
   sl::debug::Log("Gameplay Ad");
 }
 
@@ -98,14 +101,17 @@ void UIController::LevelFail() {
     progress.SetFailureIndex(failures);
   }
   sl::debug::Log(fmt::format("Failure index : {}", failures));
-  if (failures < kLossesBeforePenalty)
-    StartSequence("LevelFailedAd", LevelFailedAd());
-  else
+  if (failures < kLossesBeforePenalty) {
+    endPanelEvent_ = analytics::LevelFail(GetEngine().ActiveSceneName());
+    if (!leaving_) StartSequence("LevelFailedAd", LevelFailedAd());
+  } else {
     StartPenalty();
+  }
   SendProgression(analytics::ProgressionStep::Failed);
 }
 
 void UIController::StartPenalty() {
+  restartHeldBack = true;
   if (sl::Button* restart = _btn_RestartFromFail.Get()) restart->interactable = false;
   SetActive(_go_Lifetimer, true);
   LifeTimer::_b_isUserWaitingForLife = true;
@@ -130,11 +136,12 @@ sl::Sequence UIController::LevelFailedAd() {
     ads->ShowBanner(kAdSmallBanner);
     ads->ShowInterstitial(kAdFail);
   }
-  SendCustom(analytics::LevelFail(GetEngine().ActiveSceneName()));
+  SendEndPanelEvent();
   sl::debug::Log("Gameplay Ad");
 }
 
 void UIController::LetTheUserPlayAgain() {
+  restartHeldBack = false;
   SetActive(_go_Lifetimer, false);
   if (sl::Button* restart = _btn_RestartFromFail.Get()) restart->interactable = true;
 }
@@ -185,6 +192,9 @@ void UIController::Btn_Accelerate_Up(sl::GameObject* btn) {
 // ---------------------------------------------------------------- pause and resume
 
 void UIController::Pause_Btn() {
+  // Under the loading overlay of a restart the pause would stop its wait and bring up the pause
+  // ads for a race that is going away.
+  if (leaving_) return;
   SetActive(Meter, false);
   StartSequence("PauseAd", PauseAd());
   GetEngine().SetAudioVolume(0);
@@ -226,6 +236,15 @@ sl::Sequence UIController::Co_Resume() {
 // ---------------------------------------------------------------- restart
 
 void UIController::Btn_Restart() {
+  if (leaving_) return;
+  LeaveRace();
+  if (restartHeldBack) {
+    // The retry wait is on: a second loss in a row just handed over starts it, and a full
+    // hand-over would have left this restart button unusable until it is served.
+    leaving_ = false;
+    sl::debug::Log("Restart refused: the retry wait is on");
+    return;
+  }
   if (AdsManager* ads = Ads()) ads->HideBigBanner();
   TriggerSystem::Timer = false;
   GameManager::Reset();
@@ -248,6 +267,8 @@ sl::Sequence UIController::_WaitRestart() {
 // ---------------------------------------------------------------- leaving for the menu
 
 void UIController::LoadNextLevel() {
+  if (leaving_) return;
+  LeaveRace();
   if (AdsManager* ads = Ads()) ads->HideBigBanner();
   if (GameManager::CurrentLevelNo == LevelTable::kLevelCount)
     StartSequence("GameFinishLoading", GameFinishLoading());
@@ -293,6 +314,8 @@ sl::Sequence UIController::GameFinishLoading() {
 }
 
 void UIController::GoToMainMenu() {
+  if (leaving_) return;
+  LeaveRace();
   if (AdsManager* ads = Ads()) ads->HideBigBanner();
   SetActive(Level_Load, true);
   GetEngine().LoadScene(kMenuScene);
@@ -300,6 +323,41 @@ void UIController::GoToMainMenu() {
   GetEngine().SetTimeScale(1);
   GetEngine().SetAudioVolume(1);  // as for the restart: leaving the pause panel must not stay silent
 }
+
+// ---------------------------------------------------------------- leaving the race
+
+GameManager* UIController::Session() const {
+  if (GameManager* gm = GM.Get()) return gm;
+  return GameManager::GM.Get();
+}
+
+void UIController::LeaveRace() {
+  leaving_ = true;
+  // Buttons on the end panels come up before the race session hands the outcome over: without
+  // this a won level would stay locked and a loss would dodge its count and the retry wait.
+  if (GameManager* gm = Session()) gm->HandOver();
+  // Still waiting, these would bring their banners and interstitials up in the next race.
+  StopSequence("LevelCompleteAd");
+  StopSequence("LevelFailedAd");
+  StopSequence("PauseAd");
+  SendEndPanelEvent();
+}
+
+void UIController::SendEndPanelEvent() {
+  if (endPanelEvent_.empty()) return;
+  SendCustom(std::exchange(endPanelEvent_, {}));
+}
+
+void UIController::OnDestroy() {
+  LeaveRace();
+  // The banner views belong to the ad manager, which stays: whatever this race put up goes with it.
+  if (AdsManager* ads = Ads()) {
+    ads->HideBanner();
+    ads->HideBigBanner();
+  }
+}
+
+void UIController::OnApplicationQuit() { LeaveRace(); }
 
 // ---------------------------------------------------------------- helpers
 

@@ -14,6 +14,14 @@
 // "Player_Position" move on after a win of the highest unlocked level; "FailureIndex" counts losses
 // in a row and arms the retry timer (LifeTimer, retry_timer.h) from the second one on.
 //
+// Leaving: the race is left once, by Restart, Next or Menu, by another scene replacing it, or by
+// the application quitting. An outcome the race session has decided but not yet handed over
+// (GameManager::HandOver) is handed over first, so its progress, loss count, retry wait and events
+// come out as if the end panel had waited for it. The ads of the end panels and the pause belong
+// to the race: leaving stops their sequences, requests none for a race that is going away, and the
+// scene's end hides the banner and the big banner. Only the return-to-garage interstitial
+// (loading1Ad) is asked for on the way out.
+//
 // Waits: the end-of-race and menu-leaving sequences wait in real time so they run whatever the time
 // scale; the restart and the restricted-area prompt wait in game time. Ads go to
 // AdsManager::Instance by placement index and analytics to game::Analytics; both are skipped
@@ -79,6 +87,8 @@ class UIController : public sl::Component {
   int levelCompleteCalls = 0;
   int levelFailCalls = 0;
   int restrictCalls = 0;
+  /// The retry wait holds the restart back (set with the penalty, cleared by LetTheUserPlayAgain).
+  bool restartHeldBack = false;
 
   // ---- placements of the ad manager's list that this controller asks for
   static constexpr int kAdLoading1 = 1;
@@ -96,6 +106,7 @@ class UIController : public sl::Component {
   void LevelComplete();
   /// End of the loss sequence: stops the race clock, shows the loss panel, counts the loss, and
   /// either requests the fail ads (first loss in a row) or starts the retry wait.
+  /// Both request no ads once the race is being left (they are then called on the way out).
   void LevelFail();
   /// The retry wait is over (called by LifeTimer): hides the timer panel, restart works again.
   void LetTheUserPlayAgain();
@@ -114,19 +125,27 @@ class UIController : public sl::Component {
   void Btn_Accelerate_Up(sl::GameObject* btn);
 
   // ---- pause, restart, leaving
-  /// Time scale 0, sound off, the pause panel; the pause ads follow on the next frame.
+  /// Time scale 0, sound off, the pause panel; the pause ads follow on the next frame. Ignored
+  /// once the race is being left.
   void Pause_Btn();
   /// Back to the race on the next frame (time scale 1, sound on).
   void Btn_Resume();
-  /// Clears the race flags and reloads the scene after 3 s of game time.
+  /// Clears the race flags and reloads the scene after 3 s of game time. Refused while the retry
+  /// wait holds the restart back, also when the hand-over it runs first starts that wait.
   void Btn_Restart();
   /// After a win: back to the garage through the menu, or the full menu opening after the last level.
   void LoadNextLevel();
   /// Loads the menu scene at once.
   void GoToMainMenu();
+  // The three ways out each hand over a pending outcome first; once one of them has started, the
+  // race is being left and a second press does nothing.
 
   /// Creation: becomes `UC`, sets the time scale to 1 and logs the play-without-unlock flag.
   void Awake() override;
+  /// The scene goes (any scene load): a pending outcome is handed over, the banners are hidden.
+  void OnDestroy() override;
+  /// The application quits: a pending outcome is handed over.
+  void OnApplicationQuit() override;
 
  private:
   sl::Sequence LevelCompleteAd();
@@ -140,8 +159,18 @@ class UIController : public sl::Component {
   /// Plays the fade panel's open/close toggle; `setUp` first makes it a 1 s play on real time.
   void ToggleFade(bool setUp);
   void StartPenalty();
+  /// The race is being left: hands over what is pending and stops this race's ad sequences.
+  void LeaveRace();
+  /// The race session the buttons act on: `GM`, else the loaded scene's.
+  GameManager* Session() const;
+  /// The end panel's own event ("level:...Complete" or "...Fail"), sent once, by its ad sequence
+  /// or on the way out when that sequence did not get to it.
+  void SendEndPanelEvent();
   void SendCustom(const std::string& event) const;
   void SendProgression(analytics::ProgressionStep step) const;
+
+  bool leaving_ = false;       ///< a way out has started (or the scene is going)
+  std::string endPanelEvent_;  ///< not sent yet; empty when none
 };
 
 }  // namespace game

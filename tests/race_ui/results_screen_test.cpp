@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "platform/core/headless.h"
@@ -182,7 +183,7 @@ TEST(GameEndValues, OnlyAStrictlyFasterRaceSetsTheLevelsRecord) {
   constexpr float kNone = -1;
   struct Case {
     const char* name;
-    int buildIndex;
+    int level;
     float recordBefore;  ///< kNone: never set
     float raceTime;
     float recordAfter;  ///< kNone: still not set
@@ -194,12 +195,13 @@ TEST(GameEndValues, OnlyAStrictlyFasterRaceSetsTheLevelsRecord) {
       {"a slower race keeps the record", 1, 20, 24.5f, 20, "20 : 00 sec"},
       {"a faster race replaces it", 1, 25, 24.5f, 24.5f, "24 : 50 sec"},
       {"a record above the default is beaten by any race under it", 1, 40, 35, 35, "35 : 00 sec"},
-      {"each build index keeps its own record", 5, kNone, 24.5f, 24.5f, "24 : 50 sec"},
+      {"each level keeps its own record", 5, kNone, 24.5f, 24.5f, "24 : 50 sec"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ReadOutScene s(c.buildIndex);
-    const std::string key = std::to_string(c.buildIndex) + " race_Time";
+    ReadOutScene s;  // every level is raced on the same scene
+    GameManager::CurrentLevelNo = c.level;
+    const std::string key = std::to_string(c.level) + " race_Time";
     if (c.recordBefore != kNone) s.store.SetFloat(key, c.recordBefore);
     s.gm->playerValues.race_Time = c.raceTime;
     s.Show();
@@ -208,9 +210,34 @@ TEST(GameEndValues, OnlyAStrictlyFasterRaceSetsTheLevelsRecord) {
     if (c.recordAfter != kNone) {
       EXPECT_EQ(s.store.GetFloat(key), c.recordAfter);
     }
-    const std::string otherKey = c.buildIndex == 1 ? "5 race_Time" : "1 race_Time";
+    const std::string otherKey = c.level == 1 ? "5 race_Time" : "1 race_Time";
     EXPECT_FALSE(s.store.HasKey(otherKey));
   }
+  GameManager::CurrentLevelNo = 0;
+}
+
+TEST(GameEndValues, TwoLevelsOnTheSameSceneKeepTwoRecords) {
+  sl::MemoryStore saved;              // one save across the races
+  saved.SetFloat("1 race_Time", 21);  // a level-1 record from before records were kept per level
+  struct Race {
+    int level;
+    float time;
+    const char* shown;
+  };
+  for (const Race r : {Race{3, 24.5f, "24 : 50 sec"}, Race{7, 27.25f, "27 : 25 sec"}, Race{1, 22, "21 : 00 sec"},
+                       Race{3, 25, "24 : 50 sec"}}) {
+    SCOPED_TRACE("level " + std::to_string(r.level));
+    ReadOutScene s;
+    s.engine.SetStore(&saved);
+    GameManager::CurrentLevelNo = r.level;
+    s.gm->playerValues.race_Time = r.time;
+    s.Show();
+    EXPECT_EQ(s.values->best_Record->text, r.shown);
+  }
+  EXPECT_EQ(saved.GetFloat("1 race_Time"), 21) << "level 1 keeps its old key and record";
+  EXPECT_EQ(saved.GetFloat("3 race_Time"), 24.5f);
+  EXPECT_EQ(saved.GetFloat("7 race_Time"), 27.25f);
+  GameManager::CurrentLevelNo = 0;
 }
 
 // ---------------------------------------------------------------- coin count-ups
@@ -251,6 +278,19 @@ TEST(CoinMeter, CountsTwoHundredStepsFromItsStartWithItsSound) {
     EXPECT_FALSE(s.sound->IsPlaying());
     s.run.RunSeconds(1);
     EXPECT_EQ(s.Text(), std::to_string(start + 200));
+  }
+}
+
+TEST(CoinMeter, TheCountStopsAtTheLargestBalanceInsteadOfWrapping) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  for (const int start : {kMax - 50, kMax}) {
+    SCOPED_TRACE(start);
+    CoinScene s(start, 0);
+    EXPECT_EQ(s.meter->finalNumber, kMax);
+    s.run.RunFrames(60);
+    EXPECT_EQ(s.Text(), std::to_string(kMax));
+    EXPECT_EQ(s.meter->totalCoins, kMax);
+    EXPECT_FALSE(s.sound->IsPlaying()) << "the count has ended";
   }
 }
 

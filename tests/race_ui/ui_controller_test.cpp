@@ -3,6 +3,7 @@
 // the ads and analytics events each one sends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -284,6 +285,52 @@ TEST(UIControllerRestart, RestartFromPauseReloadsAfterThreeSecondsOfGameTime) {
   EXPECT_NE(s.f.gm, nullptr);
 }
 
+TEST(UIControllerRestart, LeavingStopsTheAdsStillWaitingAndHappensOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(ScreensFixture&)> before;  ///< what brings the ads on
+    bool menu;                                    ///< leaves for the menu, else restarts
+  };
+  const auto pause = [](ScreensFixture& s) { s.f.ui->Pause_Btn(); };
+  const auto winPanel = [](ScreensFixture& s) { s.f.ui->LevelComplete(); };
+  const auto lossPanel = [](ScreensFixture& s) { s.f.ui->LevelFail(); };
+  const Case cases[] = {
+      {"pause, restart in the same frame", pause, false},
+      {"pause, menu in the same frame", pause, true},
+      {"win panel, restart", winPanel, false},
+      {"loss panel, restart", lossPanel, false},
+      {"loss panel, menu", lossPanel, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreensFixture s;
+    s.Build({.level = 3});
+    s.f.StartRace();
+    c.before(s);
+    s.AdLog();
+    s.Events();
+    const sl::Ref<GameManager> race = s.f.gm;
+    if (c.menu)
+      s.f.ui->GoToMainMenu();
+    else
+      s.f.ui->Btn_Restart();
+    // A second way out, or a pause under the loading overlay, changes nothing.
+    if (!c.menu) {
+      s.f.ui->LoadNextLevel();
+      s.f.ui->GoToMainMenu();
+      s.f.ui->Pause_Btn();
+      EXPECT_EQ(s.f.engine.TimeScale(), 1);
+    }
+    s.f.RunSeconds(3.5);
+    for (const std::string& call : s.AdLog()) EXPECT_TRUE(call.starts_with("banner.hide")) << call;
+    const Lines events = s.Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "level:GameplayPauseClicked"), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "LevelProgression/Next=Level3"), 0);
+    EXPECT_EQ(race.Get(), nullptr);
+    EXPECT_EQ(s.InMenu(), c.menu);
+  }
+}
+
 // ---------------------------------------------------------------- leaving for the menu
 
 TEST(UIControllerLeaving, NextLevelFadesAndReturnsToTheGarageWithTheLoadingAd) {
@@ -310,7 +357,8 @@ TEST(UIControllerLeaving, NextLevelFadesAndReturnsToTheGarageWithTheLoadingAd) {
   EXPECT_EQ(s.Requests(UIController::kAdLoading1), 0) << "asked for a frame later";
   s.f.RunFrames(1);
   EXPECT_EQ(s.Requests(UIController::kAdLoading1), 1);
-  EXPECT_EQ(s.AdLog(), Lines{"interstitial.show"});
+  // The race's end hides its banners once more; the garage's interstitial is the only ad asked for.
+  EXPECT_EQ(s.AdLog(), (Lines{"banner.hide banner-id", "banner.hide big-id", "interstitial.show"}));
 }
 
 TEST(UIControllerLeaving, NextAfterTheLastLevelPlaysTheMenusFullOpening) {
