@@ -7,12 +7,16 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/ads/house_ads.h"
 #include "platform/core/game_object.h"
 #include "platform/physics/physics.h"
 #include "race/game_manager.h"
+#include "race/opponent/fly_jet.h"
 #include "race/trigger_system.h"
 #include "race_ui/ui_controller.h"
 #include "scenario/scenario_support.h"
+#include "services/ad_settings.h"
+#include "services/ads_manager.h"
 #include "vehicle/gas_motor.h"
 #include "vehicle/gearbox_transmission.h"
 #include "vehicle/vehicle_parent.h"
@@ -108,6 +112,82 @@ TEST(WholeRace, AJetTakesOffFromItsZoneAndFliesOnOverTheLine) {
   // The player's lane is not the jet's: the player races on, unaffected.
   EXPECT_TRUE(s.player.finished);
   EXPECT_EQ(s.outcome, s.Margin() && *s.Margin() > 0 ? "win" : "loss");
+}
+
+/// The perfect driver, who pauses a second after the jet takes off, sits out `pauseSeconds` of
+/// real time on the pause panel (closing the pause interstitial first) and resumes.
+class PausingDriver : public RaceDriver {
+ public:
+  explicit PausingDriver(double pauseSeconds) : pauseSeconds_(pauseSeconds) {}
+  void Act(HeadlessRace& race) override {
+    const double now = race.GetEngine().Time().unscaledTime;
+    switch (state_) {
+      case State::racing:
+        perfect_->Act(race);
+        if (const sl::GameObject* jet = race.RivalCar())
+          if (const auto* fly = jet->GetComponent<FlyJet>(); fly && fly->IsEnabled() && !takeOff_) takeOff_ = now;
+        if (takeOff_ && now >= *takeOff_ + 1) {
+          race.TapButton("Btn_Pause");
+          pausedAt_ = now;
+          state_ = State::paused;
+        }
+        break;
+      case State::paused:
+        if (race.GetEngine().TimeScale() == 0) sawTimeStop_ = true;
+        if (race.GetEngine().Find("HouseInterstitial")) sawInterstitial_ = true;
+        if (now < pausedAt_ + pauseSeconds_) break;
+        if (race.GetEngine().Find("HouseInterstitial")) {
+          race.TapButton("Close");
+          break;
+        }
+        race.TapButton("Btn_Resume");
+        // Hiding the race controls let go of GAS; the finger comes up to press it again.
+        race.HoldAccelerator(false);
+        state_ = State::resumed;
+        break;
+      case State::resumed:
+        if (race.Interface() && !HeadlessRace::Shown(race.Interface()->InGame)) break;
+        perfect_->Act(race);
+        break;
+    }
+  }
+  bool Resumed() const { return state_ == State::resumed; }
+  bool sawTimeStop_ = false, sawInterstitial_ = false;
+
+ private:
+  enum class State { racing, paused, resumed };
+  double pauseSeconds_;
+  State state_ = State::racing;
+  std::optional<double> takeOff_;
+  double pausedAt_ = 0;
+  std::unique_ptr<RaceDriver> perfect_ = MakeDriver(DriverKind::perfect);
+};
+
+TEST(WholeRace, APauseAfterTheJetTakesOffLeavesTheMarginAsItWas) {
+  const auto& [plain, coins] = SharedRace(10, 3, DriverKind::perfect);
+  ASSERT_TRUE(plain.rivalJet);
+  ASSERT_TRUE(plain.Margin());
+  ASSERT_GT(*plain.Margin(), 1) << "the race this test pauses is a clear win";
+
+  HeadlessRace race(ShippedContent(), {.level = 10, .car = 3, .stopAtOutcome = true});
+  sl::Engine& engine = race.GetEngine();
+  AdSettings settings = LoadAdSettings(std::filesystem::path(SL_ASSET_DIR) / "ads.json");
+  settings.houseAds.loadDelaySeconds = 0;
+  sl::ads::InstallHouseAds(engine, settings.houseAds);
+  auto* ads = engine.CreateObject("AdsManager")->AddComponent<AdsManager>();
+  ads->Configure(settings);
+  ads->Initialize(false);
+
+  PausingDriver driver(30);
+  const TimeSlip paused = race.Run(driver);
+  ASSERT_TRUE(driver.Resumed());
+  EXPECT_TRUE(driver.sawTimeStop_);
+  EXPECT_TRUE(driver.sawInterstitial_) << "the pause placement's interstitial was up during the pause";
+  ASSERT_TRUE(paused.Margin());
+  EXPECT_EQ(paused.outcome, "win");
+  EXPECT_NEAR(*paused.Margin(), *plain.Margin(), 0.02) << FormatTimeSlip(paused) << FormatTimeSlip(plain);
+  ASSERT_TRUE(paused.rival.Quarter() && plain.rival.Quarter());
+  EXPECT_NEAR(*paused.rival.Quarter(), *plain.rival.Quarter(), 0.02);
 }
 
 // ---------------------------------------------------------------- an observed race
