@@ -360,7 +360,7 @@ GameObject* BuildOpponent(sl::Engine& e, const CarSpec& spec, const OpponentSlot
                           GameManager& gm) {
   GameObject* car = BuildCar(e, spec, "AI");
   car->name = (slot.jet ? "Jet " : "Opponent ") + std::to_string(slot.slot);
-  car->transform.SetPosition({strip::kRivalLaneX, 0.02f, strip::kStagingZ});
+  car->transform.SetPosition({strip::kRivalLaneX, 0, strip::kStagingZ});  // on the road: the race stands it on its springs
   auto* gearbox = car->GetComponentInChildren<GearboxTransmission>(true);
   gearbox->automatic = true;
   auto* root = car->GetComponent<VehicleParent>();
@@ -895,7 +895,7 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
   const Interface ui = BuildInterface(engine, *gm, content);
 
   GameObject* spawnPoint = engine.CreateObject("Spawner");
-  spawnPoint->transform.SetPosition({strip::kPlayerLaneX, 0.02f, strip::kStagingZ});
+  spawnPoint->transform.SetPosition({strip::kPlayerLaneX, 0, strip::kStagingZ});  // on the road, as for the rival
   auto* spawner = spawnPoint->AddComponent<VehicleMenu>();
   spawner->cam = cameras.cameraControl;
   for (const CarSpec& spec : content.cars) spawner->vehicles.push_back(PlayerCar(spec));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "platform/ads/house_ads.h"
@@ -20,6 +21,7 @@
 #include "vehicle/gas_motor.h"
 #include "vehicle/gearbox_transmission.h"
 #include "vehicle/vehicle_parent.h"
+#include "vehicle/wheel.h"
 
 namespace game {
 namespace {
@@ -188,6 +190,67 @@ TEST(WholeRace, APauseAfterTheJetTakesOffLeavesTheMarginAsItWas) {
   EXPECT_NEAR(*paused.Margin(), *plain.Margin(), 0.02) << FormatTimeSlip(paused) << FormatTimeSlip(plain);
   ASSERT_TRUE(paused.rival.Quarter() && plain.rival.Quarter());
   EXPECT_NEAR(*paused.rival.Quarter(), *plain.rival.Quarter(), 0.02);
+}
+
+struct Stance {
+  double y = 0, vy = 0;                    ///< body origin height above the road and its vertical speed
+  double lowestTyre = 0, highestTyre = 0;  ///< tyre bottoms above the road
+};
+
+Stance StanceOf(const sl::GameObject& car) {
+  Stance s;
+  s.y = car.transform.Position().y;
+  s.vy = car.GetComponent<sl::Rigidbody>()->Velocity().y;
+  s.lowestTyre = 1e9;
+  s.highestTyre = -1e9;
+  for (const auto& ref : car.GetComponent<VehicleParent>()->wheels) {
+    const Wheel* w = ref.Get();
+    const double bottom = w->transform.Position().y - w->tireRadius;
+    s.lowestTyre = std::min(s.lowestTyre, bottom);
+    s.highestTyre = std::max(s.highestTyre, bottom);
+  }
+  return s;
+}
+
+TEST(WholeRace, BothCarsStandOnTheirWheelsFromSpawnToGoAndLeaveWithoutAHop) {
+  HeadlessRace race(ShippedContent(), {.level = 3, .car = 3, .stopAtOutcome = true});
+  auto driver = MakeDriver(DriverKind::perfect);
+  struct Frame {
+    double time;
+    bool racing;
+    Stance player, rival;
+  };
+  std::vector<Frame> frames;
+  race.Run(*driver, [&](HeadlessRace& r) {
+    const sl::GameObject* car = r.PlayerCar();
+    const sl::GameObject* rival = r.RivalCar();
+    if (car && rival && r.SceneTime() < 6)
+      frames.push_back({r.SceneTime(), TriggerSystem::Timer, StanceOf(*car), StanceOf(*rival)});
+  });
+  ASSERT_GT(frames.size(), 200u);
+  ASSERT_FALSE(frames.front().racing);
+  const auto go = std::find_if(frames.begin(), frames.end(), [](const Frame& f) { return f.racing; });
+  ASSERT_NE(go, frames.end());
+  ASSERT_GT(go->time, 3) << "the countdown ran";
+  const Frame& first = frames.front();
+  for (auto it = frames.begin(); it != frames.end(); ++it) {
+    const bool beforeGo = it < go;
+    for (const auto& [who, at, start] :
+         {std::tuple("player", it->player, first.player), std::tuple("rival", it->rival, first.rival)}) {
+      if (beforeGo) {
+        // Still from spawn to GO, every tyre on the road.
+        EXPECT_NEAR(at.y, start.y, 1e-3) << who << " at " << it->time;
+        EXPECT_NEAR(at.vy, 0, 1e-3) << who << " at " << it->time;
+        EXPECT_NEAR(at.lowestTyre, 0, 0.01) << who << " at " << it->time;
+        EXPECT_NEAR(at.highestTyre, 0, 0.01) << who << " at " << it->time;
+      } else if (it->time < go->time + 0.5) {
+        // Leaving the line: the springs already carry the car, so it neither drops nor hops.
+        EXPECT_NEAR(at.y, start.y, 0.01) << who << " at " << it->time;
+        EXPECT_LT(std::fabs(at.vy), 0.05) << who << " at " << it->time;
+      }
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
 }
 
 // ---------------------------------------------------------------- an observed race
