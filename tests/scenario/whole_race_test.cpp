@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <memory>
 #include <tuple>
 #include <vector>
 
 #include "platform/ads/house_ads.h"
 #include "platform/core/game_object.h"
+#include "platform/ui/ui.h"
 #include "platform/physics/physics.h"
 #include "race/game_manager.h"
 #include "race/opponent/fly_jet.h"
@@ -116,6 +119,17 @@ TEST(WholeRace, AJetTakesOffFromItsZoneAndFliesOnOverTheLine) {
   EXPECT_EQ(s.outcome, s.Margin() && *s.Margin() > 0 ? "win" : "loss");
 }
 
+/// The shipped ad placements served by house ads that are ready at once.
+AdsManager& InstallShippedAds(sl::Engine& engine) {
+  AdSettings settings = LoadAdSettings(std::filesystem::path(SL_ASSET_DIR) / "ads.json");
+  settings.houseAds.loadDelaySeconds = 0;
+  sl::ads::InstallHouseAds(engine, settings.houseAds);
+  auto* ads = engine.CreateObject("AdsManager")->AddComponent<AdsManager>();
+  ads->Configure(settings);
+  ads->Initialize(false);
+  return *ads;
+}
+
 /// The perfect driver, who pauses a second after the jet takes off, sits out `pauseSeconds` of
 /// real time on the pause panel (closing the pause interstitial first) and resumes.
 class PausingDriver : public RaceDriver {
@@ -172,13 +186,7 @@ TEST(WholeRace, APauseAfterTheJetTakesOffLeavesTheMarginAsItWas) {
   ASSERT_GT(*plain.Margin(), 1) << "the race this test pauses is a clear win";
 
   HeadlessRace race(ShippedContent(), {.level = 10, .car = 3, .stopAtOutcome = true});
-  sl::Engine& engine = race.GetEngine();
-  AdSettings settings = LoadAdSettings(std::filesystem::path(SL_ASSET_DIR) / "ads.json");
-  settings.houseAds.loadDelaySeconds = 0;
-  sl::ads::InstallHouseAds(engine, settings.houseAds);
-  auto* ads = engine.CreateObject("AdsManager")->AddComponent<AdsManager>();
-  ads->Configure(settings);
-  ads->Initialize(false);
+  InstallShippedAds(race.GetEngine());
 
   PausingDriver driver(30);
   const TimeSlip paused = race.Run(driver);
@@ -190,6 +198,105 @@ TEST(WholeRace, APauseAfterTheJetTakesOffLeavesTheMarginAsItWas) {
   EXPECT_NEAR(*paused.Margin(), *plain.Margin(), 0.02) << FormatTimeSlip(paused) << FormatTimeSlip(plain);
   ASSERT_TRUE(paused.rival.Quarter() && plain.rival.Quarter());
   EXPECT_NEAR(*paused.rival.Quarter(), *plain.rival.Quarter(), 0.02);
+}
+
+// ---------------------------------------------------------------- full-screen ads over the race
+
+/// A race on level 3 driven by nobody, with a few frames of keys and clicks.
+class RaceUnderAds : public ::testing::Test {
+ protected:
+  RaceUnderAds() : ads(InstallShippedAds(race.GetEngine())) {}
+
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) race.Frame(*idle);
+  }
+  void Key(sl::Key key) {
+    engine().GetInput().PressKey(key);
+    Frames(1);
+    engine().GetInput().ReleaseKey(key);
+    Frames(1);
+  }
+  /// A mouse click where the button of that name is drawn, whatever is on top of it.
+  void ClickWhere(const char* name) {
+    const sl::GameObject* o = engine().FindIncludingInactive(name);
+    ASSERT_NE(o, nullptr) << name;
+    const auto corners = o->GetComponent<sl::UIRect>()->WorldCorners();
+    engine().GetInput().SetMousePosition(sl::Canvas::CanvasToScreen(engine(), (corners[0] + corners[2]) * 0.5f));
+    engine().GetInput().PressMouse(0);
+    Frames(1);
+    engine().GetInput().ReleaseMouse(0);
+    Frames(1);
+  }
+  sl::Engine& engine() { return race.GetEngine(); }
+  bool Up(const char* name) {
+    const sl::GameObject* o = engine().Find(name);
+    return o && o->ActiveInHierarchy();
+  }
+  bool PauseUp() { return HeadlessRace::Shown(race.Interface()->Level_Pause); }
+
+  HeadlessRace race{ShippedContent(), {.level = 3, .car = 3}};
+  AdsManager& ads;
+  std::unique_ptr<RaceDriver> idle = MakeDriver(DriverKind::idle);
+};
+
+TEST_F(RaceUnderAds, ThePauseInterstitialTakesEveryKeyAndClickAndClosesOnThePausedRace) {
+  Frames(330);  // into the race
+  ASSERT_TRUE(TriggerSystem::Timer);
+  Key(sl::Key::P);
+  ASSERT_TRUE(PauseUp());
+  for (int i = 0; i < 30 && !Up("HouseInterstitial"); ++i) Frames(1);
+  ASSERT_TRUE(Up("HouseInterstitial")) << "the pause placement shows its interstitial";
+  ASSERT_EQ(engine().TimeScale(), 0);
+
+  // Neither the resume key nor a click where RESUME is drawn reaches the pause panel under the ad.
+  for (sl::Key key : {sl::Key::P, sl::Key::Escape, sl::Key::R, sl::Key::M}) {
+    Key(key);
+    EXPECT_TRUE(Up("HouseInterstitial")) << sl::KeyName(key);
+    EXPECT_TRUE(PauseUp()) << sl::KeyName(key);
+    EXPECT_EQ(engine().TimeScale(), 0) << sl::KeyName(key);
+    EXPECT_FALSE(Up("Level_Load")) << sl::KeyName(key);
+  }
+  ClickWhere("Btn_Resume");
+  EXPECT_TRUE(PauseUp());
+  EXPECT_EQ(engine().TimeScale(), 0);
+
+  // X closes the ad: the pause panel is still up and the race still stands.
+  Key(sl::Key::X);
+  EXPECT_FALSE(Up("HouseInterstitial"));
+  EXPECT_TRUE(PauseUp());
+  EXPECT_EQ(engine().TimeScale(), 0);
+  Frames(30);
+  EXPECT_EQ(engine().TimeScale(), 0);
+
+  // With the ad gone the pause panel's own key works again.
+  ASSERT_FALSE(Up("HouseInterstitial"));
+  Key(sl::Key::P);
+  Frames(2);
+  EXPECT_FALSE(PauseUp());
+  EXPECT_EQ(engine().TimeScale(), 1);
+}
+
+TEST_F(RaceUnderAds, AnInterstitialOverTheRaceHoldsItAndGivesItBackRunning) {
+  Frames(330);
+  ASSERT_TRUE(TriggerSystem::Timer);
+  ASSERT_EQ(engine().TimeScale(), 1);
+  ads.ShowInterstitial(static_cast<int>(AdScene::Complete));
+  Frames(1);
+  ASSERT_TRUE(Up("HouseInterstitial"));
+  const double clock = race.SceneTime();
+  Key(sl::Key::P);  // the pause key stays with the ad
+  Key(sl::Key::C);
+  Frames(60);
+  EXPECT_FALSE(PauseUp());
+  EXPECT_EQ(engine().TimeScale(), 0) << "the race waits under the ad";
+  EXPECT_EQ(race.SceneTime(), clock);
+
+  Key(sl::Key::X);
+  EXPECT_FALSE(Up("HouseInterstitial"));
+  EXPECT_FALSE(PauseUp());
+  EXPECT_EQ(engine().TimeScale(), 1);
+  Frames(10);
+  EXPECT_GT(race.SceneTime(), clock);
 }
 
 struct Stance {
