@@ -235,7 +235,7 @@ void CameraPoses(sl::Engine& e, CameraControl& chase, GameObject* rig) {
   // Behind and above (the pose the camera starts in), low behind the bumper, and high behind. The
   // rig stands `distance` (8 m, more with speed) behind the car and `height` (2.6 m) above it; the
   // low pose keeps 6 m behind the car's middle, clear of the body and wide enough for the rival.
-  const Pose poses[] = {{"Chase", {0, 0, 0}, 15}, {"Bumper", {0, -1.5f, 2}, 4}, {"High", {0, 3.5f, -4}, 24}};
+  const Pose poses[] = {{"Chase", {0, 0, 0}, 15}, {"Bumper", {0, -1.5f, 2}, 9}, {"High", {0, 3.5f, -4}, 24}};
   for (const Pose& p : poses) {
     GameObject* o = Child(e, std::string("Camera Pose ") + p.name, rig, p.position);
     o->transform.SetLocalRotation(Quaternion::Euler(p.pitch, 0, 0));

@@ -401,27 +401,34 @@ TEST(GameplayScene, EveryCameraPoseShowsBothCarsAndTheStripAhead) {
   ASSERT_NE(chase, nullptr);
   ASSERT_GE(chase->CamPos.size(), 3u);
   const sl::Camera* camera = s.gm().MainCamera->GetComponent<sl::Camera>();
-  s.StartRace();
-  for (int i = 0; i < 45; ++i) s.race.Frame(s.hands);  // the camera has settled behind the car
+  auto driver = MakeDriver(DriverKind::perfect);
+  for (int i = 0; i < 600 && !TriggerSystem::Timer; ++i) s.race.Frame(*driver);
+  ASSERT_TRUE(TriggerSystem::Timer);
 
-  for (std::size_t pose = 0; pose < chase->CamPos.size(); ++pose) {
-    s.race.TapButton("camChange_btn");
-    for (int i = 0; i < 3; ++i) s.race.Frame(s.hands);
-    const std::string name = chase->CamPos[static_cast<std::size_t>(chase->CurrentActiveCamera)]->name;
-    const sl::GameObject& car = *s.race.PlayerCar();
-    const sl::GameObject& rival = *s.race.RivalCar();
-    const sl::Vector3 ahead = car.transform.Position() + sl::Vector3(0, 0, 60);
-    std::string why;
-    EXPECT_TRUE(InView(*camera, car.transform.TransformPoint({0, 0.6f, 0}), why)) << name << ": the car " << why;
-    EXPECT_TRUE(InView(*camera, rival.transform.TransformPoint({0, 0.6f, 0}), why)) << name << ": the rival " << why;
-    EXPECT_TRUE(InView(*camera, ahead, why)) << name << ": the strip ahead " << why;
-    // Not inside the body, where the picture is black.
-    const sl::Vector3 c = car.transform.InverseTransformPoint(camera->transform.Position());
-    const bool inside = std::fabs(c.x) < spec.bodySize.x * 0.5f + 0.1f && std::fabs(c.z) < spec.bodySize.z * 0.5f + 0.1f &&
-                        c.y > spec.bodyClearance - 0.1f && c.y < spec.bodyClearance + spec.bodySize.y + 0.1f;
-    EXPECT_FALSE(inside) << name << ": the camera is inside the car at (" << c.x << ", " << c.y << ", " << c.z << ")";
+  // Round the button's poses just after GO, and again a second in, the cars still side by side.
+  for (const int framesOn : {12, 36}) {
+    for (int i = 0; i < framesOn; ++i) s.race.Frame(*driver);
+    for (std::size_t pose = 0; pose < chase->CamPos.size(); ++pose) {
+      s.race.TapButton("camChange_btn");
+      for (int i = 0; i < 3; ++i) s.race.Frame(*driver);
+      const std::string name = chase->CamPos[static_cast<std::size_t>(chase->CurrentActiveCamera)]->name + " at " +
+                               std::to_string(s.race.SceneTime()) + " s";
+      const sl::GameObject& car = *s.race.PlayerCar();
+      const sl::GameObject& rival = *s.race.RivalCar();
+      const sl::Vector3 ahead = car.transform.Position() + sl::Vector3(0, 0, 60);
+      std::string why;
+      EXPECT_TRUE(InView(*camera, car.transform.TransformPoint({0, 0.6f, 0}), why)) << name << ": the car " << why;
+      EXPECT_TRUE(InView(*camera, rival.transform.TransformPoint({0, 0.6f, 0}), why)) << name << ": the rival " << why;
+      EXPECT_TRUE(InView(*camera, ahead, why)) << name << ": the strip ahead " << why;
+      // Not inside the body, where the picture is black.
+      const sl::Vector3 c = car.transform.InverseTransformPoint(camera->transform.Position());
+      const bool inside = std::fabs(c.x) < spec.bodySize.x * 0.5f + 0.1f &&
+                          std::fabs(c.z) < spec.bodySize.z * 0.5f + 0.1f && c.y > spec.bodyClearance - 0.1f &&
+                          c.y < spec.bodyClearance + spec.bodySize.y + 0.1f;
+      EXPECT_FALSE(inside) << name << ": the camera is inside the car at (" << c.x << ", " << c.y << ", " << c.z << ")";
+    }
+    EXPECT_EQ(chase->CurrentActiveCamera, 0) << "the button came round to the first pose";
   }
-  EXPECT_EQ(chase->CurrentActiveCamera, 0) << "the button came round to the first pose";
 }
 
 TEST(GameplayScene, ThePanelButtonsReachTheInterfaceController) {
