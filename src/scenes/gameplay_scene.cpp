@@ -362,7 +362,8 @@ GameObject* BuildOpponent(sl::Engine& e, const CarSpec& spec, const OpponentSlot
                           GameManager& gm) {
   GameObject* car = BuildCar(e, spec, "AI");
   car->name = (slot.jet ? "Jet " : "Opponent ") + std::to_string(slot.slot);
-  car->transform.SetPosition({strip::kRivalLaneX, 0, strip::kStagingZ});  // on the road: the race stands it on its springs
+  // On the road: the race stands it on its springs.
+  car->transform.SetPosition({strip::kRivalLaneX, 0, strip::kStagingZ});
   auto* gearbox = car->GetComponentInChildren<GearboxTransmission>(true);
   gearbox->automatic = true;
   auto* root = car->GetComponent<VehicleParent>();

@@ -103,7 +103,7 @@ struct HouseStage {
   std::uint64_t nextOrder = 0;
   std::vector<Session> sessions;
   std::uint64_t nextSession = 0;
-  float heldTimeScale = 1;  // the game's time scale, restored when the last full-screen panel closes
+  float heldTimeScale = 1;               // the game's time scale, restored when the last full-screen panel closes
   std::vector<Ref<GameObject>> orphans;  // overlays of banner views that were destroyed
   Ref<GameObject> canvas;
   std::unique_ptr<MobileAdsClient> mobile;

@@ -3,7 +3,7 @@
 //
 // While an enabled Modal is on an active object, key shortcuts outside that object's subtree
 // ignore their keys, pointer hits land only on graphics inside it, and game code that reads keys
-// itself asks InputReaches() first. Several at once: the one created last is in charge.
+// itself asks InputReaches() first. Several at once: the one enabled last is in charge.
 //
 //   panel->AddComponent<sl::Modal>();
 
@@ -14,7 +14,12 @@ namespace sl {
 class Engine;
 class GameObject;
 
-class Modal : public Component {};
+class Modal : public Component {
+public:
+  ~Modal() override;
+  void OnEnable() override;
+  void OnDisable() override;
+};
 
 namespace ui {
 /// The object of the modal panel in charge now, or nullptr when none is up.
