@@ -27,6 +27,7 @@
 #include "race_ui/ui_controller.h"
 #include "services/analytics.h"
 #include "vehicle/gas_motor.h"
+#include "vehicle/suspension.h"
 #include "vehicle/vehicle_assist.h"
 
 namespace game {
@@ -51,6 +52,16 @@ sl::Rigidbody* BodyOf(const sl::Ref<sl::GameObject>& object) {
 
 void SetKinematic(const sl::Ref<sl::GameObject>& object, bool kinematic) {
   if (sl::Rigidbody* rb = BodyOf(object)) rb->SetKinematic(kinematic);
+}
+
+/// Holds a car still on its springs from its spawn to the start. Its wheels take no ground before
+/// the start, so a car left to physics would sink onto its belly and bounce back up at GO.
+void HoldOnSprings(const sl::Ref<sl::GameObject>& object, const sl::Engine& engine) {
+  sl::GameObject* car = object.Get();
+  if (!car) return;
+  SetKinematic(object, true);
+  const sl::PhysicsWorld* world = sl::PhysicsWorld::Of(engine);
+  StandOnSprings(*car, world ? world->Gravity().Magnitude() : 9.81f);
 }
 
 float DistanceBetween(const sl::GameObject& a, const sl::GameObject& b) {
@@ -112,7 +123,10 @@ void GameManager::Awake() {
   GetEngine().SetTimeScale(1);
   _target = target;
 
-  if (VehicleMenu* vm = VM.Get()) vm->SpawnVehicle(Car_Index);
+  if (VehicleMenu* vm = VM.Get()) {
+    vm->SpawnVehicle(Car_Index);
+    HoldOnSprings(vm->newVehicle, GetEngine());
+  }
 
   UC = uicontroller;
   if (UIController* ui = UC.Get()) {
@@ -143,6 +157,7 @@ void GameManager::ChooseOpponent() {
   chosen->transform.SetParent(nullptr, true);
   chosen->SetActive(true);
   _Rigidbody_Enemy = chosen->GetComponent<sl::Rigidbody>();
+  HoldOnSprings(Enemy_Car, GetEngine());
   sl::debug::Log(fmt::format("Opening This jet : {}", slot));
   // The development override (AllowTesting) belongs to a desktop editor this game does not have.
 }

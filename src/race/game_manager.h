@@ -2,9 +2,10 @@
 // GameManager: the race session controller of a gameplay scene (one per scene).
 //
 // Lifecycle: creation (Awake) sets the level's difficulty from the level table, spawns the
-// player's car through the spawner `VM` and switches on the level's opponent; the start step
-// pauses the start animation and begins the hold (`_Wait`, 0.5 s), after which both cars are held
-// kinematic while the countdown plays. A `GameStart` request (countdown end, Return key) or the
+// player's car through the spawner `VM` and switches on the level's opponent, each held kinematic
+// and stood on its springs at ride height from then on (their wheels take no ground before the
+// start); the start step pauses the start animation and begins the hold (`_Wait`, 0.5 s), after
+// which the countdown plays. A `GameStart` request (countdown end, Return key) or the
 // interface's start button calls Start_Input(), which releases both cars and starts the clock.
 // Each frame the controller consumes the one-shot requests of the static state below (start,
 // get-ready cue, judgement feedback, boost), shows or hides the shift prompts from the level

@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/math/quaternion.h"
+#include "platform/ui/modal.h"
 #include "race/game_manager.h"
 #include "race/vehicle_menu.h"
 
@@ -26,7 +27,8 @@ void _321::OnEnable() {
 void _321::AnimEnd() { RequestStart(); }
 
 void _321::Update() {
-  if (GetEngine().GetInput().GetKeyDown(sl::Key::Return)) RequestStart();
+  if (GetEngine().GetInput().GetKeyDown(sl::Key::Return) && sl::ui::InputReaches(GetEngine(), gameObject))
+    RequestStart();
 }
 
 void _321::RequestStart() {

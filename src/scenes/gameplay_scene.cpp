@@ -233,8 +233,10 @@ void CameraPoses(sl::Engine& e, CameraControl& chase, GameObject* rig) {
     Vector3 position;
     float pitch;
   };
-  // Behind and above (the pose the camera starts in), at the bumper, and high behind.
-  const Pose poses[] = {{"Chase", {0, 0, 0}, 15}, {"Bumper", {0, -1.9f, 6.4f}, 2}, {"High", {0, 3.5f, -4}, 24}};
+  // Behind and above (the pose the camera starts in), low behind the bumper, and high behind. The
+  // rig stands `distance` (8 m, more with speed) behind the car and `height` (2.6 m) above it; the
+  // low pose keeps 6 m behind the car's middle, clear of the body and wide enough for the rival.
+  const Pose poses[] = {{"Chase", {0, 0, 0}, 15}, {"Bumper", {0, -1.5f, 2}, 9}, {"High", {0, 3.5f, -4}, 24}};
   for (const Pose& p : poses) {
     GameObject* o = Child(e, std::string("Camera Pose ") + p.name, rig, p.position);
     o->transform.SetLocalRotation(Quaternion::Euler(p.pitch, 0, 0));
@@ -361,7 +363,8 @@ GameObject* BuildOpponent(sl::Engine& e, const CarSpec& spec, const OpponentSlot
                           GameManager& gm) {
   GameObject* car = BuildCar(e, spec, "AI");
   car->name = (slot.jet ? "Jet " : "Opponent ") + std::to_string(slot.slot);
-  car->transform.SetPosition({strip::kRivalLaneX, 0.02f, strip::kStagingZ});
+  // On the road: the race stands it on its springs.
+  car->transform.SetPosition({strip::kRivalLaneX, 0, strip::kStagingZ});
   auto* gearbox = car->GetComponentInChildren<GearboxTransmission>(true);
   gearbox->automatic = true;
   auto* root = car->GetComponent<VehicleParent>();
@@ -913,7 +916,7 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
   const Interface ui = BuildInterface(engine, *gm, content);
 
   GameObject* spawnPoint = engine.CreateObject("Spawner");
-  spawnPoint->transform.SetPosition({strip::kPlayerLaneX, 0.02f, strip::kStagingZ});
+  spawnPoint->transform.SetPosition({strip::kPlayerLaneX, 0, strip::kStagingZ});  // on the road, as for the rival
   auto* spawner = spawnPoint->AddComponent<VehicleMenu>();
   spawner->cam = cameras.cameraControl;
   for (const CarSpec& spec : content.cars) spawner->vehicles.push_back(PlayerCar(spec));

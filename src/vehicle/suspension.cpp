@@ -1,6 +1,7 @@
 #include "vehicle/suspension.h"
 
 #include <cmath>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -152,6 +153,95 @@ void Suspension::FixedUpdate() {
 void Suspension::Update() {
   UpdateCamber();
   steerDegrees = mathf::Lerp(steerRangeMin, steerRangeMax, (steerAngle + 1) * 0.5f);
+}
+
+}  // namespace game
+
+namespace game {
+
+namespace {
+
+/// The compression (0..1) at which a spring pushes `accel` m/s² at rest: its force falls as the
+/// compression grows, so a bisection finds it.
+float RestCompression(const Suspension& s, float accel) {
+  const auto push = [&s](float c) {
+    const float v = s.springForceCurve.Evaluate(1 - c);
+    const float e = std::fmax(1.0f, s.springExponent);
+    return s.springForce * (e == 1 ? v : std::copysign(std::pow(std::fabs(v), e), v));
+  };
+  if (push(0) <= accel) return 0;
+  if (push(1) >= accel) return 1;
+  float lo = 0, hi = 1;
+  for (int i = 0; i < 40; ++i) {
+    const float mid = 0.5f * (lo + hi);
+    (push(mid) > accel ? lo : hi) = mid;
+  }
+  return 0.5f * (lo + hi);
+}
+
+}  // namespace
+
+void StandOnSprings(sl::GameObject& car, float gravity) {
+  const VehicleParent* root = car.GetComponent<VehicleParent>();
+  const float comZ = root ? root->centerOfMassOffset.z : 0;
+  struct Corner {
+    Suspension* suspension;
+    Wheel* wheel;
+    Vector3 mount;  // car frame
+  };
+  std::vector<Corner> corners;
+  for (Suspension* s : car.GetComponentsInChildren<Suspension>(true)) {
+    Wheel* w = s->wheel.Get();
+    if (!w)
+      for (sl::Transform* child : s->transform.Children())
+        if ((w = child->gameObject.GetComponent<Wheel>())) break;
+    if (!w || s->suspensionDistance <= 0) continue;
+    corners.push_back({s, w, car.transform.InverseTransformPoint(s->transform.Position())});
+  }
+  if (corners.empty()) return;
+
+  // Lever rule between the mean positions of the wheels ahead of and behind the centre of mass.
+  float frontZ = 0, rearZ = 0;
+  int front = 0, rear = 0;
+  for (const Corner& c : corners) {
+    if (c.mount.z > comZ) {
+      frontZ += c.mount.z;
+      ++front;
+    } else {
+      rearZ += c.mount.z;
+      ++rear;
+    }
+  }
+  float frontShare = 0.5f;
+  if (front == 0 || rear == 0) {
+    frontShare = front == 0 ? 0.0f : 1.0f;
+  } else {
+    frontZ /= static_cast<float>(front);
+    rearZ /= static_cast<float>(rear);
+    frontShare = mathf::Clamp((comZ - rearZ) / (frontZ - rearZ), 0.0f, 1.0f);
+  }
+
+  float lift = 0;
+  for (const Corner& c : corners) {
+    const bool ahead = c.mount.z > comZ;
+    const float share = ahead ? frontShare / static_cast<float>(front) : (1 - frontShare) / static_cast<float>(rear);
+    const float compression = RestCompression(*c.suspension, gravity * share);
+    const Wheel& w = *c.wheel;
+    const float radius = w.popped ? w.rimRadius : mathf::Lerp(w.rimRadius, w.tireRadius, w.tirePressure);
+    lift += compression * c.suspension->suspensionDistance + radius - c.mount.y;
+    c.wheel->seatedCompression = compression;
+  }
+  lift /= static_cast<float>(corners.size());
+  car.transform.SetPosition(car.transform.Position() + car.transform.Up() * lift);
+
+  // Seated now as well, for a car whose wheels have already started; drawn there from the first frame.
+  for (const Corner& c : corners) {
+    Wheel& w = *c.wheel;
+    w.travelDist = w.seatedCompression;
+    if (!w.grounded) w.contactPoint.distance = c.suspension->suspensionDistance * w.seatedCompression;
+    c.suspension->compression = w.seatedCompression;
+    w.transform.SetLocalPosition(Vector3(0, -c.suspension->suspensionDistance * w.seatedCompression, 0));
+  }
 }
 
 }  // namespace game

@@ -14,6 +14,7 @@
 #include "platform/math/vector.h"
 
 namespace sl {
+class GameObject;
 class Rigidbody;
 class CapsuleCollider;
 }  // namespace sl
@@ -86,5 +87,15 @@ class Suspension : public sl::Component {
   float colliderRadius_ = -1, colliderWidth_ = -1;
   bool colliderPopped_ = false;
 };
+
+/// Stands a car still on its springs, for a car held kinematic before the start, when its wheels
+/// take no ground yet. The car's origin is taken to be on the road (its spawn point). Its weight
+/// is shared between the wheels ahead of and behind the centre of mass by their lever arms; each
+/// spring's rest compression is where it carries its share; the car is raised along its up axis
+/// until the tyres at those compressions touch the road (the mean over the wheels: pitch is left
+/// as it is), and each wheel is seated there (Wheel::seatedCompression), drawn on the road but
+/// not grounded. Released at rest, the springs then hold the car where it stands. Call after the
+/// car is built, before or after its components start. `gravity`: m/s², magnitude.
+void StandOnSprings(sl::GameObject& car, float gravity);
 
 }  // namespace game

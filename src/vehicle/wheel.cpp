@@ -45,10 +45,12 @@ void Wheel::Start() {
   rim = transform.ChildCount() > 0 ? &transform.GetChild(0) : nullptr;
   tire = rim && rim->ChildCount() > 0 ? &rim->GetChild(0) : nullptr;
 
-  // Airborne until the first ray finds ground: the no-hit contact.
+  // Airborne until the first ray finds ground: the no-hit contact, at the seated travel.
   const Suspension* sus = suspensionParent.Get();
   upDir = transform.Up();
-  contactPoint.distance = sus ? sus->suspensionDistance : 0;
+  seatedCompression = mathf::Clamp(seatedCompression, 0.0f, 1.0f);
+  contactPoint.distance = sus ? sus->suspensionDistance * seatedCompression : 0;
+  if (seatedCompression < 1) travelDist = seatedCompression;
   contactPoint.normal = upDir;
   forceApplicationPoint = transform.Position();
 

@@ -71,6 +71,9 @@ class Wheel : public sl::Component {
   std::vector<sl::AudioClipRef> tireHitClips;
   sl::AudioClipRef rimHitClip, tireAirClip, tirePopClip;
   bool connected = true;
+  /// Where the wheel sits on its travel (0 compressed .. 1 hanging) until its first ground ray:
+  /// a car held on its springs before the start has its wheels drawn on the road (StandOnSprings).
+  float seatedCompression = 1;
 
   // ---- found at start (when not set) / computed
   sl::Ref<Suspension> suspensionParent;

@@ -162,13 +162,15 @@ TEST(GameManagerCreation, ClearsAClockLeftRunningByAnAbandonedRace) {
 
 // ---------------------------------------------------------------- hold and start
 
-TEST(GameManagerHold, HoldsBothCarsAfterHalfASecondAndMeasuresTheirDistances) {
+TEST(GameManagerHold, HoldsBothCarsFromSpawnAndMeasuresTheirDistancesAfterHalfASecond) {
   RaceFixture f;
   f.Build({.level = 3});
   EXPECT_EQ(f.startAnimator->speed, 0);
+  EXPECT_TRUE(f.body->IsKinematic()) << "held from spawn: the wheels take no ground before the start";
+  EXPECT_TRUE(f.gm->_Rigidbody_Enemy->IsKinematic());
   f.RunSeconds(0.35);
   EXPECT_EQ(f.startAnimator->speed, 0);
-  EXPECT_FALSE(f.body->IsKinematic());
+  EXPECT_TRUE(f.body->IsKinematic());
   f.RunSeconds(0.2);
   EXPECT_EQ(f.startAnimator->speed, 1);
   EXPECT_TRUE(f.body->IsKinematic());

@@ -234,7 +234,7 @@ TEST_F(JetTest, AClimbThatReachesItsHeightLevelsOffAtOnce) {
   EXPECT_EQ(CountLines(log, "Reached to its height"), 1);
 }
 
-TEST_F(JetTest, TheSpeedUpRunsOnRealTimeThroughAPause) {
+TEST_F(JetTest, ThePauseHoldsTheSpeedUp) {
   AddPhysics();
   Jet jet = MakeJet({0, 0.5f, 100}, 2);
   jet.rb->SetVelocity({0, 0, 40});
@@ -244,8 +244,12 @@ TEST_F(JetTest, TheSpeedUpRunsOnRealTimeThroughAPause) {
   const Vector3 where = jet.root->transform.Position();
   engine.SetTimeScale(0);
   run.RunFrames(50);  // 1 s of real time
+  EXPECT_FLOAT_EQ(jet.rb->Velocity().z, before);
+  EXPECT_EQ(jet.root->transform.Position(), where);
+  // Once time runs again the speed-up picks up where it stopped.
+  engine.SetTimeScale(1);
+  run.RunFrames(50);
   EXPECT_NEAR(jet.rb->Velocity().z - before, 3.1f, 0.35f);
-  EXPECT_EQ(jet.root->transform.Position(), where);  // but nothing moves
 }
 
 TEST_F(JetTest, TheOpponentsRaceTimeIsItsTimeAtTakeOff) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <string>
@@ -381,6 +383,55 @@ TEST(GameplayScene, TheChaseCameraTakesOverAtTheStartAndFollowsTheCar) {
   EXPECT_GT(at.z, car.z - 15);
   EXPECT_NEAR(at.x, car.x, 2);
   EXPECT_GT(at.y, car.y + 1);
+}
+
+/// Whether a world point is in front of the camera and inside its picture (1024 × 576).
+bool InView(const sl::Camera& camera, sl::Vector3 world, std::string& why) {
+  const sl::Vector3 p = camera.transform.InverseTransformPoint(world);
+  const float tanHalf = std::tan(camera.fieldOfView * 0.5f * sl::mathf::kDeg2Rad);
+  const float aspect = 1024.0f / 576.0f;
+  char text[160];
+  std::snprintf(text, sizeof text, "at (%.2f, %.2f, %.2f) in the camera's frame", static_cast<double>(p.x),
+                static_cast<double>(p.y), static_cast<double>(p.z));
+  why = text;
+  return p.z > camera.nearClipPlane && std::fabs(p.y / p.z) < tanHalf && std::fabs(p.x / p.z) < tanHalf * aspect;
+}
+
+TEST(GameplayScene, EveryCameraPoseShowsBothCarsAndTheStripAhead) {
+  Scene s(3, 3);
+  const CarSpec& spec = ShippedContent()->cars[3];
+  auto* chase = s.gm().MainCamera->transform.Root().gameObject.GetComponent<CameraControl>();
+  ASSERT_NE(chase, nullptr);
+  ASSERT_GE(chase->CamPos.size(), 3u);
+  const sl::Camera* camera = s.gm().MainCamera->GetComponent<sl::Camera>();
+  auto driver = MakeDriver(DriverKind::perfect);
+  for (int i = 0; i < 600 && !TriggerSystem::Timer; ++i) s.race.Frame(*driver);
+  ASSERT_TRUE(TriggerSystem::Timer);
+
+  // Round the button's poses just after GO, and again a second in, the cars still side by side.
+  for (const int framesOn : {12, 36}) {
+    for (int i = 0; i < framesOn; ++i) s.race.Frame(*driver);
+    for (std::size_t pose = 0; pose < chase->CamPos.size(); ++pose) {
+      s.race.TapButton("camChange_btn");
+      for (int i = 0; i < 3; ++i) s.race.Frame(*driver);
+      const std::string name = chase->CamPos[static_cast<std::size_t>(chase->CurrentActiveCamera)]->name + " at " +
+                               std::to_string(s.race.SceneTime()) + " s";
+      const sl::GameObject& car = *s.race.PlayerCar();
+      const sl::GameObject& rival = *s.race.RivalCar();
+      const sl::Vector3 ahead = car.transform.Position() + sl::Vector3(0, 0, 60);
+      std::string why;
+      EXPECT_TRUE(InView(*camera, car.transform.TransformPoint({0, 0.6f, 0}), why)) << name << ": the car " << why;
+      EXPECT_TRUE(InView(*camera, rival.transform.TransformPoint({0, 0.6f, 0}), why)) << name << ": the rival " << why;
+      EXPECT_TRUE(InView(*camera, ahead, why)) << name << ": the strip ahead " << why;
+      // Not inside the body, where the picture is black.
+      const sl::Vector3 c = car.transform.InverseTransformPoint(camera->transform.Position());
+      const bool inside = std::fabs(c.x) < spec.bodySize.x * 0.5f + 0.1f &&
+                          std::fabs(c.z) < spec.bodySize.z * 0.5f + 0.1f && c.y > spec.bodyClearance - 0.1f &&
+                          c.y < spec.bodyClearance + spec.bodySize.y + 0.1f;
+      EXPECT_FALSE(inside) << name << ": the camera is inside the car at (" << c.x << ", " << c.y << ", " << c.z << ")";
+    }
+    EXPECT_EQ(chase->CurrentActiveCamera, 0) << "the button came round to the first pose";
+  }
 }
 
 TEST(GameplayScene, ThePanelButtonsReachTheInterfaceController) {

@@ -5,17 +5,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <memory>
+#include <tuple>
 #include <vector>
 
+#include "platform/ads/house_ads.h"
 #include "platform/core/game_object.h"
+#include "platform/ui/ui.h"
 #include "platform/physics/physics.h"
 #include "race/game_manager.h"
+#include "race/opponent/fly_jet.h"
 #include "race/trigger_system.h"
 #include "race_ui/ui_controller.h"
 #include "scenario/scenario_support.h"
+#include "services/ad_settings.h"
+#include "services/ads_manager.h"
 #include "vehicle/gas_motor.h"
 #include "vehicle/gearbox_transmission.h"
 #include "vehicle/vehicle_parent.h"
+#include "vehicle/wheel.h"
 
 namespace game {
 namespace {
@@ -108,6 +117,247 @@ TEST(WholeRace, AJetTakesOffFromItsZoneAndFliesOnOverTheLine) {
   // The player's lane is not the jet's: the player races on, unaffected.
   EXPECT_TRUE(s.player.finished);
   EXPECT_EQ(s.outcome, s.Margin() && *s.Margin() > 0 ? "win" : "loss");
+}
+
+/// The shipped ad placements served by house ads that are ready at once.
+AdsManager& InstallShippedAds(sl::Engine& engine) {
+  AdSettings settings = LoadAdSettings(std::filesystem::path(SL_ASSET_DIR) / "ads.json");
+  settings.houseAds.loadDelaySeconds = 0;
+  sl::ads::InstallHouseAds(engine, settings.houseAds);
+  auto* ads = engine.CreateObject("AdsManager")->AddComponent<AdsManager>();
+  ads->Configure(settings);
+  ads->Initialize(false);
+  return *ads;
+}
+
+/// The perfect driver, who pauses a second after the jet takes off, sits out `pauseSeconds` of
+/// real time on the pause panel (closing the pause interstitial first) and resumes.
+class PausingDriver : public RaceDriver {
+ public:
+  explicit PausingDriver(double pauseSeconds) : pauseSeconds_(pauseSeconds) {}
+  void Act(HeadlessRace& race) override {
+    const double now = race.GetEngine().Time().unscaledTime;
+    switch (state_) {
+      case State::racing:
+        perfect_->Act(race);
+        if (const sl::GameObject* jet = race.RivalCar())
+          if (const auto* fly = jet->GetComponent<FlyJet>(); fly && fly->IsEnabled() && !takeOff_) takeOff_ = now;
+        if (takeOff_ && now >= *takeOff_ + 1) {
+          race.TapButton("Btn_Pause");
+          pausedAt_ = now;
+          state_ = State::paused;
+        }
+        break;
+      case State::paused:
+        if (race.GetEngine().TimeScale() == 0) sawTimeStop_ = true;
+        if (race.GetEngine().Find("HouseInterstitial")) sawInterstitial_ = true;
+        if (now < pausedAt_ + pauseSeconds_) break;
+        if (race.GetEngine().Find("HouseInterstitial")) {
+          race.TapButton("Close");
+          break;
+        }
+        race.TapButton("Btn_Resume");
+        // Hiding the race controls let go of GAS; the finger comes up to press it again.
+        race.HoldAccelerator(false);
+        state_ = State::resumed;
+        break;
+      case State::resumed:
+        if (race.Interface() && !HeadlessRace::Shown(race.Interface()->InGame)) break;
+        perfect_->Act(race);
+        break;
+    }
+  }
+  bool Resumed() const { return state_ == State::resumed; }
+  bool sawTimeStop_ = false, sawInterstitial_ = false;
+
+ private:
+  enum class State { racing, paused, resumed };
+  double pauseSeconds_;
+  State state_ = State::racing;
+  std::optional<double> takeOff_;
+  double pausedAt_ = 0;
+  std::unique_ptr<RaceDriver> perfect_ = MakeDriver(DriverKind::perfect);
+};
+
+TEST(WholeRace, APauseAfterTheJetTakesOffLeavesTheMarginAsItWas) {
+  const auto& [plain, coins] = SharedRace(10, 3, DriverKind::perfect);
+  ASSERT_TRUE(plain.rivalJet);
+  ASSERT_TRUE(plain.Margin());
+  ASSERT_GT(*plain.Margin(), 1) << "the race this test pauses is a clear win";
+
+  HeadlessRace race(ShippedContent(), {.level = 10, .car = 3, .stopAtOutcome = true});
+  InstallShippedAds(race.GetEngine());
+
+  PausingDriver driver(30);
+  const TimeSlip paused = race.Run(driver);
+  ASSERT_TRUE(driver.Resumed());
+  EXPECT_TRUE(driver.sawTimeStop_);
+  EXPECT_TRUE(driver.sawInterstitial_) << "the pause placement's interstitial was up during the pause";
+  ASSERT_TRUE(paused.Margin());
+  EXPECT_EQ(paused.outcome, "win");
+  EXPECT_NEAR(*paused.Margin(), *plain.Margin(), 0.02) << FormatTimeSlip(paused) << FormatTimeSlip(plain);
+  ASSERT_TRUE(paused.rival.Quarter() && plain.rival.Quarter());
+  EXPECT_NEAR(*paused.rival.Quarter(), *plain.rival.Quarter(), 0.02);
+}
+
+// ---------------------------------------------------------------- full-screen ads over the race
+
+/// A race on level 3 driven by nobody, with a few frames of keys and clicks.
+class RaceUnderAds : public ::testing::Test {
+ protected:
+  RaceUnderAds() : ads(InstallShippedAds(race.GetEngine())) {}
+
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) race.Frame(*idle);
+  }
+  void Key(sl::Key key) {
+    engine().GetInput().PressKey(key);
+    Frames(1);
+    engine().GetInput().ReleaseKey(key);
+    Frames(1);
+  }
+  /// A mouse click where the button of that name is drawn, whatever is on top of it.
+  void ClickWhere(const char* name) {
+    const sl::GameObject* o = engine().FindIncludingInactive(name);
+    ASSERT_NE(o, nullptr) << name;
+    const auto corners = o->GetComponent<sl::UIRect>()->WorldCorners();
+    engine().GetInput().SetMousePosition(sl::Canvas::CanvasToScreen(engine(), (corners[0] + corners[2]) * 0.5f));
+    engine().GetInput().PressMouse(0);
+    Frames(1);
+    engine().GetInput().ReleaseMouse(0);
+    Frames(1);
+  }
+  sl::Engine& engine() { return race.GetEngine(); }
+  bool Up(const char* name) {
+    const sl::GameObject* o = engine().Find(name);
+    return o && o->ActiveInHierarchy();
+  }
+  bool PauseUp() { return HeadlessRace::Shown(race.Interface()->Level_Pause); }
+
+  HeadlessRace race{ShippedContent(), {.level = 3, .car = 3}};
+  AdsManager& ads;
+  std::unique_ptr<RaceDriver> idle = MakeDriver(DriverKind::idle);
+};
+
+TEST_F(RaceUnderAds, ThePauseInterstitialTakesEveryKeyAndClickAndClosesOnThePausedRace) {
+  Frames(330);  // into the race
+  ASSERT_TRUE(TriggerSystem::Timer);
+  Key(sl::Key::P);
+  ASSERT_TRUE(PauseUp());
+  for (int i = 0; i < 30 && !Up("HouseInterstitial"); ++i) Frames(1);
+  ASSERT_TRUE(Up("HouseInterstitial")) << "the pause placement shows its interstitial";
+  ASSERT_EQ(engine().TimeScale(), 0);
+
+  // Neither the resume key nor a click where RESUME is drawn reaches the pause panel under the ad.
+  for (sl::Key key : {sl::Key::P, sl::Key::Escape, sl::Key::R, sl::Key::M}) {
+    Key(key);
+    EXPECT_TRUE(Up("HouseInterstitial")) << sl::KeyName(key);
+    EXPECT_TRUE(PauseUp()) << sl::KeyName(key);
+    EXPECT_EQ(engine().TimeScale(), 0) << sl::KeyName(key);
+    EXPECT_FALSE(Up("Level_Load")) << sl::KeyName(key);
+  }
+  ClickWhere("Btn_Resume");
+  EXPECT_TRUE(PauseUp());
+  EXPECT_EQ(engine().TimeScale(), 0);
+
+  // X closes the ad: the pause panel is still up and the race still stands.
+  Key(sl::Key::X);
+  EXPECT_FALSE(Up("HouseInterstitial"));
+  EXPECT_TRUE(PauseUp());
+  EXPECT_EQ(engine().TimeScale(), 0);
+  Frames(30);
+  EXPECT_EQ(engine().TimeScale(), 0);
+
+  // With the ad gone the pause panel's own key works again.
+  ASSERT_FALSE(Up("HouseInterstitial"));
+  Key(sl::Key::P);
+  Frames(2);
+  EXPECT_FALSE(PauseUp());
+  EXPECT_EQ(engine().TimeScale(), 1);
+}
+
+TEST_F(RaceUnderAds, AnInterstitialOverTheRaceHoldsItAndGivesItBackRunning) {
+  Frames(330);
+  ASSERT_TRUE(TriggerSystem::Timer);
+  ASSERT_EQ(engine().TimeScale(), 1);
+  ads.ShowInterstitial(static_cast<int>(AdScene::Complete));
+  Frames(1);
+  ASSERT_TRUE(Up("HouseInterstitial"));
+  const double clock = race.SceneTime();
+  Key(sl::Key::P);  // the pause key stays with the ad
+  Key(sl::Key::C);
+  Frames(60);
+  EXPECT_FALSE(PauseUp());
+  EXPECT_EQ(engine().TimeScale(), 0) << "the race waits under the ad";
+  EXPECT_EQ(race.SceneTime(), clock);
+
+  Key(sl::Key::X);
+  EXPECT_FALSE(Up("HouseInterstitial"));
+  EXPECT_FALSE(PauseUp());
+  EXPECT_EQ(engine().TimeScale(), 1);
+  Frames(10);
+  EXPECT_GT(race.SceneTime(), clock);
+}
+
+struct Stance {
+  double y = 0, vy = 0;                    ///< body origin height above the road and its vertical speed
+  double lowestTyre = 0, highestTyre = 0;  ///< tyre bottoms above the road
+};
+
+Stance StanceOf(const sl::GameObject& car) {
+  Stance s;
+  s.y = car.transform.Position().y;
+  s.vy = car.GetComponent<sl::Rigidbody>()->Velocity().y;
+  s.lowestTyre = 1e9;
+  s.highestTyre = -1e9;
+  for (const auto& ref : car.GetComponent<VehicleParent>()->wheels) {
+    const Wheel* w = ref.Get();
+    const double bottom = w->transform.Position().y - w->tireRadius;
+    s.lowestTyre = std::min(s.lowestTyre, bottom);
+    s.highestTyre = std::max(s.highestTyre, bottom);
+  }
+  return s;
+}
+
+TEST(WholeRace, BothCarsStandOnTheirWheelsFromSpawnToGoAndLeaveWithoutAHop) {
+  HeadlessRace race(ShippedContent(), {.level = 3, .car = 3, .stopAtOutcome = true});
+  auto driver = MakeDriver(DriverKind::perfect);
+  struct Frame {
+    double time;
+    bool racing;
+    Stance player, rival;
+  };
+  std::vector<Frame> frames;
+  race.Run(*driver, [&](HeadlessRace& r) {
+    const sl::GameObject* car = r.PlayerCar();
+    const sl::GameObject* rival = r.RivalCar();
+    if (car && rival && r.SceneTime() < 6)
+      frames.push_back({r.SceneTime(), TriggerSystem::Timer, StanceOf(*car), StanceOf(*rival)});
+  });
+  ASSERT_GT(frames.size(), 200u);
+  ASSERT_FALSE(frames.front().racing);
+  const auto go = std::find_if(frames.begin(), frames.end(), [](const Frame& f) { return f.racing; });
+  ASSERT_NE(go, frames.end());
+  ASSERT_GT(go->time, 3) << "the countdown ran";
+  const Frame& first = frames.front();
+  for (auto it = frames.begin(); it != frames.end(); ++it) {
+    const bool beforeGo = it < go;
+    for (const auto& [who, at, start] :
+         {std::tuple("player", it->player, first.player), std::tuple("rival", it->rival, first.rival)}) {
+      if (beforeGo) {
+        // Still from spawn to GO, every tyre on the road.
+        EXPECT_NEAR(at.y, start.y, 1e-3) << who << " at " << it->time;
+        EXPECT_NEAR(at.vy, 0, 1e-3) << who << " at " << it->time;
+        EXPECT_NEAR(at.lowestTyre, 0, 0.01) << who << " at " << it->time;
+        EXPECT_NEAR(at.highestTyre, 0, 0.01) << who << " at " << it->time;
+      } else if (it->time < go->time + 0.5) {
+        // Leaving the line: the springs already carry the car, so it neither drops nor hops.
+        EXPECT_NEAR(at.y, start.y, 0.01) << who << " at " << it->time;
+        EXPECT_LT(std::fabs(at.vy), 0.05) << who << " at " << it->time;
+      }
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
 }
 
 // ---------------------------------------------------------------- an observed race

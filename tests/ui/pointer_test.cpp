@@ -315,6 +315,41 @@ TEST_F(Pointer, DraggingAcrossASliderSetsItsValueAlongItsLength) {
   }
 }
 
+TEST_F(Pointer, AModalPanelTakesKeysAndClicksFromEverythingOutsideIt) {
+  auto* game = Widget<Button>("resume");
+  game->gameObject.AddComponent<KeyShortcut>()->keys = {Key::P};
+  auto& gameLog = Watch(game);
+  // A small panel over a corner, with its own button and key: only what is inside it answers.
+  auto* panel = Widget<Image>("ad", {300, 150}, {300, 200});
+  auto* close = Widget<Button>("close", {}, {100, 60}, &panel->gameObject);
+  close->gameObject.AddComponent<KeyShortcut>()->keys = {Key::X};
+  auto& closeLog = Watch(close);
+  auto* modal = panel->gameObject.AddComponent<Modal>();
+  EXPECT_EQ(ui::ActiveModal(engine), &panel->gameObject);
+
+  run.TapKey(run.Frame() + 1, Key::P);
+  run.Click(run.Frame() + 3, kCentre);  // where the game's button is, outside the panel
+  run.TapKey(run.Frame() + 5, Key::X);
+  run.RunFrames(7);
+  EXPECT_TRUE(gameLog.empty()) << gameLog.front();
+  EXPECT_EQ(closeLog.size(), 3u) << "X pressed the panel's own button";
+
+  // Gone (switched off, or destroyed): the game has its input back.
+  modal->SetEnabled(false);
+  EXPECT_EQ(ui::ActiveModal(engine), nullptr);
+  run.TapKey(run.Frame() + 1, Key::P);
+  run.RunFrames(3);
+  EXPECT_EQ(gameLog.size(), 3u);
+  gameLog.clear();
+  modal->SetEnabled(true);
+  engine.Destroy(&panel->gameObject);
+  run.RunFrames(1);
+  EXPECT_EQ(ui::ActiveModal(engine), nullptr);
+  run.Click(run.Frame() + 1, kCentre);
+  run.RunFrames(3);
+  EXPECT_EQ(gameLog.size(), 3u);
+}
+
 TEST_F(Pointer, KeyShortcutsPressLikeAFingerOnlyWhileTheButtonCanBeUsed) {
   auto* b = Widget<Button>("gas");
   b->gameObject.AddComponent<KeyShortcut>()->keys = {Key::Space, Key::W};

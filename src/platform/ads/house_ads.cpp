@@ -103,6 +103,7 @@ struct HouseStage {
   std::uint64_t nextOrder = 0;
   std::vector<Session> sessions;
   std::uint64_t nextSession = 0;
+  float heldTimeScale = 1;               // the game's time scale, restored when the last full-screen panel closes
   std::vector<Ref<GameObject>> orphans;  // overlays of banner views that were destroyed
   Ref<GameObject> canvas;
   std::unique_ptr<MobileAdsClient> mobile;
@@ -412,7 +413,13 @@ void HouseStage::OpenFullScreen(const char* name, std::string title, bool reward
                                 std::function<void(ShowResult)> done) {
   const std::uint64_t id = ++nextSession;
   GameObject* panel = FullScreen(engine, name, CanvasRoot());
-  panel->AddComponent<Image>()->color = kPanelColour;  // also keeps clicks off the game below
+  panel->AddComponent<Image>()->color = kPanelColour;
+  // Like a phone's full-screen ad, it takes every key and click and holds the game still under it.
+  panel->AddComponent<Modal>();
+  if (sessions.empty()) {
+    heldTimeScale = engine.TimeScale();
+    engine.SetTimeScale(0);
+  }
   Label(engine, *panel, "Title", std::move(title), 36);
   Session s{id,
             panel,
@@ -454,6 +461,7 @@ void HouseStage::End(std::uint64_t id, ShowResult result) {
   Session s = std::move(*it);
   sessions.erase(it);
   if (GameObject* panel = s.panel.Get()) engine.Destroy(panel);
+  if (sessions.empty()) engine.SetTimeScale(heldTimeScale);  // before the answer, which may change it
   if (s.done) s.done(result);
 }
 
@@ -477,6 +485,12 @@ void HouseStage::Tick() {
                    [](const Task& a, const Task& b) { return a.due < b.due || (a.due == b.due && a.order < b.order); });
   for (Task& t : due)
     if (!t.owner.expired()) t.run();
+
+  // The game set its own time scale under the panel (a scene it loaded): that is the one to go back to.
+  if (!sessions.empty() && engine.TimeScale() != 0) {
+    heldTimeScale = engine.TimeScale();
+    engine.SetTimeScale(0);
+  }
 
   std::vector<std::uint64_t> vanished;
   for (Session& s : sessions) {

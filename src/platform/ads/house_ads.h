@@ -15,7 +15,10 @@
 // Loads complete loadDelaySeconds of real time after the request (ads load inside the platform,
 // also while the game is paused), or never when the config says that kind fails. Every load,
 // show and result is written to the debug log with the request's extras, prefixed "house ads: ".
-// Clicks reach the buttons through the application's UIEventSystem.
+// Clicks reach the buttons through the application's UIEventSystem. A full-screen panel is modal
+// (platform/ui/modal.h): while it is up, keys and clicks reach only its own buttons, and the game
+// under it is held at time scale 0; closing the last one gives the game back the time scale it
+// had (or set meanwhile).
 
 #include <memory>
 #include <string>

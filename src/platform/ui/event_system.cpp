@@ -5,6 +5,7 @@
 #include "platform/core/game_object.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/scroll_rect.h"
 #include "platform/ui/ui_rect.h"
 
@@ -56,6 +57,7 @@ Graphic* Raycast(const Engine& engine, Vector2 screenPoint) {
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     Graphic* g = *it;
     if (!g->raycastTarget || !g->GetUIRect()->Contains(p)) continue;
+    if (!ui::InputReaches(engine, g->gameObject)) continue;  // under a modal panel
     if (!ui::GroupsAllowRaycasts(g->gameObject) || !InsideMasks(*g, p)) continue;
     return g;
   }

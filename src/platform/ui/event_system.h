@@ -6,7 +6,8 @@
 // over earlier ones. A Canvas nested in another canvas's tree is drawn as a tree of its own, by
 // its own sortOrder.
 //
-// Hit testing takes the topmost graphic with raycastTarget whose rect contains the point. Canvas
+// Hit testing takes the topmost graphic with raycastTarget whose rect contains the point (only
+// inside the modal panel while one is up, platform/ui/modal.h). Canvas
 // groups with blocksRaycasts off hide their subtree from it (their alpha does not), and a
 // RectMask above a graphic limits it to the mask's rect. The widget that handles a hit is the
 // nearest enabled Selectable at or above the hit object; a non-interactable one swallows it.

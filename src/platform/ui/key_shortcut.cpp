@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/selectable.h"
 
 namespace sl {
@@ -20,9 +21,11 @@ void KeyShortcut::Update() {
   Selectable* target = Target();
   if (!target) return;
   const Input& input = GetEngine().GetInput();
+  // Under a modal panel (a full-screen ad) the keys belong to the panel.
+  const bool reached = ui::InputReaches(GetEngine(), gameObject);
   for (Key key : keys) {
     const PointerEvent e = PressOf(key);
-    if (input.GetKeyDown(key) && target->IsInteractable()) target->PointerPress(e);
+    if (input.GetKeyDown(key) && reached && target->IsInteractable()) target->PointerPress(e);
     // A release clicks only a widget that is still there to click.
     if (input.GetKeyUp(key)) target->PointerRelease(e, target->IsInteractable());
   }

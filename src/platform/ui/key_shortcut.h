@@ -2,7 +2,8 @@
 // KeyShortcut: keys that press the widget on the same object, as a finger on it would. A key
 // going down presses the widget (onPointerDown, the pressed look), the key coming up releases it
 // and clicks. Only an interactable widget takes a key press, so a hidden or disabled button ignores
-// its keys, and a widget that appears while its key is held waits for the next press.
+// its keys, and a widget that appears while its key is held waits for the next press. While a modal
+// panel is up (platform/ui/modal.h), only shortcuts inside it take key presses.
 //
 //   button->gameObject.AddComponent<sl::KeyShortcut>()->keys = {Key::Space, Key::E};
 

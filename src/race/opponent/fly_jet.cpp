@@ -123,8 +123,9 @@ void FlyJet::ReachedToItsHeight() {
 }
 
 sl::Sequence FlyJet::IncreasePlaneSpeed() {
+  // Game time: a paused race must not let the jet run away while the player cannot.
   for (;;) {
-    co_await sl::WaitRealtime(_f_timeToincreasePlaneSpeed / 10);
+    co_await sl::Wait(_f_timeToincreasePlaneSpeed / 10);
     if (sl::Rigidbody* body = _rb.Get()) body->SetVelocity(body->Velocity() + Vector3(0, 0, planeHorizontalSpeed / 10));
   }
 }

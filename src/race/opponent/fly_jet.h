@@ -9,7 +9,7 @@
 // levels off: position y and every rotation are frozen on its body, its take-off velocity is
 // restored, it eases back to the identity orientation for 2 s, and from then on it gains
 // planeHorizontalSpeed / 10 m/s along the world z axis (the track) every
-// _f_timeToincreasePlaneSpeed / 10 s of real time, until the scene goes.
+// _f_timeToincreasePlaneSpeed / 10 s of game time (so a pause holds it too), until the scene goes.
 //
 // Poses here are local (relative to the jet's parent; the race detaches opponents, so world).
 
@@ -54,7 +54,7 @@ public:
   sl::Ref<Suspension> _suspension_1, _suspension_2, _suspension_3, _suspension_4;
   std::vector<sl::Ref<sl::GameObject>> _objectsToBeOff;  ///< switched off at take-off (wheels)
   std::vector<sl::Ref<sl::GameObject>> _objectsToBeOn;   ///< switched on once levelled (flames)
-  float _f_timeToincreasePlaneSpeed = 1;                 ///< ten times the real-time interval between speed-ups, s
+  float _f_timeToincreasePlaneSpeed = 1;                 ///< ten times the game-time interval between speed-ups, s
   float planeHorizontalSpeed = 3.1f;                     ///< ten times the speed added at each speed-up, m/s
 
   // ---- computed
