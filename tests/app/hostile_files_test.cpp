@@ -18,6 +18,7 @@
 #include "platform/data/data_file.h"
 #include "scenes/gameplay_scene.h"
 #include "services/ad_settings.h"
+#include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
 namespace game {
@@ -186,16 +187,20 @@ TEST(HostileFiles, ABrokenPlayerSettingsFileLeavesTheDefaultsAndSaysWhy) {
 }
 
 TEST(HostileFiles, ASettingsFileTheGameMayNotReadLeavesTheDefaults) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   sl::testing::TempDir dir;
+  sl::testing::OpenForOrdinaryUser(dir.Path());
+  if (!sl::testing::OrdinaryUserCanReach(kShipped / "settings.json"))
+    GTEST_SKIP() << "the shipped settings are out of an ordinary user's reach here";
   Write(dir / "settings.json", R"({"window_mode": "fullscreen"})");
   fs::permissions(dir / "settings.json", fs::perms::none);
-  std::vector<std::string> problems;
-  const Settings s = LoadSettings(kShipped / "settings.json", dir / "settings.json", problems);
-  EXPECT_FALSE(s.fullscreen);
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0],
-            (dir / "settings.json").string() + ": cannot be opened (Permission denied); using the default settings");
+  EXPECT_TRUE(sl::testing::AsOrdinaryUser([&] {
+    std::vector<std::string> problems;
+    const Settings s = LoadSettings(kShipped / "settings.json", dir / "settings.json", problems);
+    EXPECT_FALSE(s.fullscreen);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0],
+              (dir / "settings.json").string() + ": cannot be opened (Permission denied); using the default settings");
+  }));
 }
 
 int RunProgram(std::vector<std::string> args) {
