@@ -43,6 +43,14 @@ bool IsActive(const sl::Ref<sl::GameObject>& object) {
   return o && o->ActiveSelf();
 }
 
+/// The judgements take turns in one place on screen: showing one takes the others down, so two
+/// never show at once (a new one replaces one still flashing).
+void ShowJudgement(UIController& ui, const sl::Ref<sl::GameObject>& judgement) {
+  for (const sl::Ref<sl::GameObject>* other : {&ui.Early_Obj, &ui.Perfect_Obj, &ui.Late_Obj})
+    if (other->Get() != judgement.Get()) SetActive(*other, false);
+  if (!IsActive(judgement)) SetActive(judgement, true);
+}
+
 sl::Rigidbody* BodyOf(const sl::Ref<sl::GameObject>& object) {
   const sl::GameObject* o = object.Get();
   return o ? o->GetComponent<sl::Rigidbody>() : nullptr;
@@ -275,13 +283,13 @@ void GameManager::Update() {
 
   // At most one judgement a frame; the others wait for later frames.
   if (Early_Shift) {
-    if (ui && !IsActive(ui->Early_Obj)) SetActive(ui->Early_Obj, true);
+    if (ui) ShowJudgement(*ui, ui->Early_Obj);
     Early_Shift = false;
   } else if (Perfect_Shift) {
-    if (ui && !IsActive(ui->Perfect_Obj)) SetActive(ui->Perfect_Obj, true);
+    if (ui) ShowJudgement(*ui, ui->Perfect_Obj);
     Perfect_Shift = false;
   } else if (Late_Shift) {
-    if (ui && !IsActive(ui->Late_Obj)) SetActive(ui->Late_Obj, true);
+    if (ui) ShowJudgement(*ui, ui->Late_Obj);
     Late_Shift = false;
   }
 
