@@ -524,14 +524,15 @@ GameEndValues* ResultLines(Layout& l, GameObject* panel, float top, const std::s
   for (int i = 0; i < 2; ++i) {
     const float y = top - 44.0f * static_cast<float>(i);
     const std::string w = names[i];
+    // The columns end short of the right edge's ad rectangle on the narrowest (1024-unit) canvas.
     lines[i]->player_Name =
-        l.Label(w + " Name", panel, Layout::kCentre, {-200, y}, {220, 36}, i == 0 ? "You" : rival, 22);
-    lines[i]->race_Time = l.Label(w + " Time", panel, Layout::kCentre, {20, y}, {170, 36}, "", 22);
-    lines[i]->top_Speed = l.Label(w + " Top Speed", panel, Layout::kCentre, {200, y}, {180, 36}, "", 22);
+        l.Label(w + " Name", panel, Layout::kCentre, {-230, y}, {200, 36}, i == 0 ? "You" : rival, 22);
+    lines[i]->race_Time = l.Label(w + " Time", panel, Layout::kCentre, {-30, y}, {170, 36}, "", 22);
+    lines[i]->top_Speed = l.Label(w + " Top Speed", panel, Layout::kCentre, {135, y}, {150, 36}, "", 22);
   }
-  l.Label("Best Label", panel, Layout::kCentre, {-200, top - 92}, {220, 30}, "BEST", 18, palette::kGold);
+  l.Label("Best Label", panel, Layout::kCentre, {-230, top - 92}, {200, 30}, "BEST", 18, palette::kGold);
   values->best_Record =
-      l.Label("best_Record", panel, Layout::kCentre, {20, top - 92}, {170, 30}, "", 18, palette::kGold);
+      l.Label("best_Record", panel, Layout::kCentre, {-30, top - 92}, {170, 30}, "", 18, palette::kGold);
   return values;
 }
 
@@ -663,7 +664,7 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   ui.Start_Bar = startBar;
   // The countdown's plate shows only while it has something to say (the start animation sees to it).
   GameObject* countdown =
-      l.Plated("Countdown", hud, Layout::kBottom, {212, 100}, {180, 96}, "", 80, palette::kGold, false);
+      l.Plated("Countdown", hud, Layout::kBottom, {205, 100}, {150, 90}, "", 72, palette::kGold, false);
   out.countdown = countdown->GetComponentInChildren<sl::Text>(true);
 
   // ---- the gauges: the launch gauge before the start, the tachometer in its place after it
@@ -731,7 +732,9 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   ui.Txt_Chapter = l.Label("Txt_Chapter", start, Layout::kCentre, {0, 28}, {680, 26}, "", 19, palette::kGold);
   ui.Txt_LvlDescription = l.Label("Txt_LvlDescription", start, Layout::kCentre, {0, 2}, {680, 24}, "", 14);
   ui.Txt_Task = l.Label("Txt_Task", start, Layout::kCentre, {0, -26}, {680, 26}, "", 18);
-  Flash(start, 3.5f);  // the level's texts show through the countdown
+  // The level's texts show while the intro camera does; the camera behind the car that follows
+  // shows the car where the panel is.
+  Flash(start, 3);
 
   // The finish: a flag when the win sequence begins (the head-up display is gone by then), and
   // the banner that comes before the end panels, under them.

@@ -145,12 +145,16 @@ TEST(ScreenLayout, RaceTextsKeepClearOfEachOtherAndOfThePlayersCar) {
               << Describe(CanvasRect(*texts[j].object));
         }
 
+    // The level's banner is on screen through the intro too; it has no place among the race texts
+    // (it is gone before they come) but must not hide the car either.
+    std::vector<Placed> onScreen = texts;
+    onScreen.push_back({"Level_Start", ui.Level_Start.Get(), 6});
     std::vector<std::string> seen;
     int covered = 0;
     race.Run(*driver, [&](HeadlessRace& r) {
       if (!r.PlayerCar() || !r.Interface()->InGame->ActiveInHierarchy()) return;
       const sl::Rect car = ProjectedBounds(e, *r.PlayerCar());
-      for (const Placed& t : texts) {
+      for (const Placed& t : onScreen) {
         if (!t.object->ActiveInHierarchy()) continue;
         if (std::find(seen.begin(), seen.end(), t.name) == seen.end()) seen.push_back(t.name);
         if (Overlap(CanvasRect(*t.object), car) && ++covered <= 5)
@@ -159,7 +163,7 @@ TEST(ScreenLayout, RaceTextsKeepClearOfEachOtherAndOfThePlayersCar) {
       }
     });
     EXPECT_EQ(covered, 0);
-    for (const char* shown : {"Countdown", "Perfect_Obj", "Shift_Perfect_Prompt", "Shift_Early_Prompt"})
+    for (const char* shown : {"Countdown", "Perfect_Obj", "Shift_Perfect_Prompt", "Shift_Early_Prompt", "Level_Start"})
       EXPECT_NE(std::find(seen.begin(), seen.end(), shown), seen.end()) << shown << " never came up";
   }
 }
