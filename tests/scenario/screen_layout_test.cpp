@@ -191,18 +191,37 @@ void DepthFirst(sl::GameObject& o, std::vector<sl::GameObject*>& out) {
   for (sl::Transform* child : o.transform.Children()) DepthFirst(child->gameObject, out);
 }
 
-/// Every text of the gameplay interface, shown now or later, against what is drawn behind it on its
-/// own screen (the images of its top-level element drawn before it that reach its centre, over a
-/// 3D scene that may be anything from black to white; an image that fills in by amount may or may
-/// not be there yet): the contrast ratio is at least 4.5.
+/// Every text of the gameplay interface and of the house ads over it, shown now or later, against
+/// what is drawn behind it on its own screen (the images of its top-level element drawn before it
+/// that reach its centre, over a 3D scene that may be anything from black to white; an image that
+/// fills in by amount may or may not be there yet): the contrast ratio is at least 4.5.
 TEST(ScreenLayout, EveryTextKeepsAContrastOfFourAndAHalfToOneWithWhatIsBehindIt) {
   IdleHands hands;
   HeadlessRace race(ShippedContent(), {.level = 3, .car = 0});
+  sl::ads::AdClients& ads = sl::ads::InstallHouseAds(race.GetEngine(), {.loadDelaySeconds = 0});
+  auto banner = ads.Mobile().CreateBannerView("banner", sl::ads::AdSize::Banner, sl::ads::AdPosition::Top);
+  auto rectangle =
+      ads.Mobile().CreateBannerView("big", sl::ads::AdSize::MediumRectangle, sl::ads::AdPosition::BottomRight);
+  auto interstitial = ads.Mobile().CreateInterstitial("interstitial");
+  for (auto* view : {banner.get(), rectangle.get()}) {
+    view->LoadAd(sl::ads::AdRequest());
+    view->Show();
+  }
+  interstitial->LoadAd(sl::ads::AdRequest());
+  ads.Mobile().RewardedVideo().LoadAd(sl::ads::AdRequest(), "rewarded");
+  race.Frame(hands);
+  race.Frame(hands);
+  interstitial->Show();
+  ads.Mobile().RewardedVideo().Show();
   race.Frame(hands);
   sl::GameObject* canvas = race.Interface() ? &race.Interface()->gameObject : nullptr;
   ASSERT_NE(canvas, nullptr);
+  sl::GameObject* house = race.GetEngine().Find(sl::ads::HouseAds::kCanvasName);
+  ASSERT_NE(house, nullptr);
   int texts = 0;
-  for (sl::Transform* screen : canvas->transform.Children()) {
+  std::vector<sl::Transform*> screens = canvas->transform.Children();
+  for (sl::Transform* t : house->transform.Children()) screens.push_back(t);
+  for (sl::Transform* screen : screens) {
     std::vector<sl::GameObject*> order;
     DepthFirst(screen->gameObject, order);
     for (std::size_t i = 0; i < order.size(); ++i) {
