@@ -20,7 +20,7 @@ const Color kPanelColour{0.04f, 0.05f, 0.09f, 0.94f};
 const Color kBannerColour{0.13f, 0.16f, 0.24f, 1.0f};
 const Color kButtonColour{0.92f, 0.55f, 0.12f, 1.0f};
 const Color kButtonTextColour{0.05f, 0.05f, 0.08f, 1.0f};  // white on the orange would be under 4.5:1
-constexpr float kRightViewFoot = 0.375f;  // of the screen height: above the bottom band of buttons
+constexpr float kRightViewFoot = 0.375f;                   // of the screen height: above the bottom band of buttons
 
 void Say(const std::string& line) { debug::Log("house ads: " + line); }
 
