@@ -3,6 +3,7 @@
 // Sections: static state · creation and start · the hold · race start · each frame ·
 // each physics step · gear relays · win and loss · focus helpers.
 
+#include <array>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -44,6 +45,9 @@ bool IsActive(const sl::Ref<sl::GameObject>& object) {
   const sl::GameObject* o = object.Get();
   return o && o->ActiveSelf();
 }
+
+/// The judgements take turns in one place on screen: showing one takes the others down, so two
+/// never show at once (a new one replaces one still flashing).
 
 sl::Rigidbody* BodyOf(const sl::Ref<sl::GameObject>& object) {
   const sl::GameObject* o = object.Get();
@@ -180,15 +184,6 @@ void GameManager::Start() {
       if (const LevelInfo* level = table->Level(CurrentLevelNo)) opponentValues.player_Name = level->rival;
 
   if (const sl::GameObject* cam = MainCamera.Get()) motionBlur = cam->GetComponent<sl::ScreenEffects>();
-  // Before the start the launch gauge's green band raises the perfect prompt: it then reads as a
-  // launch prompt, not as a call to shift.
-  if (UIController* ui = UC.Get(); ui && !launchPromptText.empty())
-    if (sl::GameObject* prompt = ui->Shift_Perfect_Prompt.Get())
-      if (auto* text = prompt->GetComponent<sl::Text>()) {
-        racePromptText_ = text->text;
-        text->text = launchPromptText;
-        launchPromptLent_ = true;
-      }
   StartSequence("_Wait", _Wait());
 
   if (Analytics* analytics = Analytics::Of(GetEngine()))
@@ -263,7 +258,7 @@ void GameManager::Start_Input() {
   if (car)
     if (auto* assist = car->GetComponent<VehicleAssist>()) assist->SetEnabled(true);
   if (ui) SetNeedle(ui->needle_blue);
-  EndLaunchPrompt();
+  SetActive(launchPromptObj, false);
   // The launch gauge's signal ends with the countdown; the controls publish the race's from the
   // next frame. Left set, this frame would call for a shift at GO.
   Perfect_Prompt = false;
@@ -272,7 +267,7 @@ void GameManager::Start_Input() {
     if (Motor* m = _Motor.Get()) m->power = 1;
     Give_Boost = true;
     Perfect_Accelerate = false;
-    SetActive(perfectLaunchObj, true);
+    ShowJudgement(ui, &perfectLaunchObj);
     if (Car_Inputs_Custom* inputs = _Inputs.Get()) inputs->PlayTireScreech();
   } else if (Motor* m = _Motor.Get()) {
     m->power = initialEnginePower;
@@ -283,18 +278,6 @@ void GameManager::Start_Input() {
   if (sl::GameObject* enemy = Enemy_Car.Get())
     if (sl::Transform* t = enemy->transform.Find("TireTrigger")) t->gameObject.SetActive(false);
   if (auto* drift = links::Find<links::RandomDrift>(Ancestor(MainCamera, 1))) drift->startLerp();
-}
-
-void GameManager::EndLaunchPrompt() {
-  if (!launchPromptLent_) return;
-  launchPromptLent_ = false;
-  UIController* ui = UC.Get();
-  sl::GameObject* prompt = ui ? ui->Shift_Perfect_Prompt.Get() : nullptr;
-  if (!prompt) return;
-  if (auto* text = prompt->GetComponent<sl::Text>()) text->text = racePromptText_;
-  // The race's prompt shows again when the engine reaches the band.
-  prompt->SetActive(false);
-  SetActive(shiftBlinker, false);
 }
 
 // ---------------------------------------------------------------- each frame
@@ -322,16 +305,13 @@ void GameManager::Update() {
   // At most one judgement a frame; the others wait for later frames. A shift's judgement takes
   // the place of the launch's.
   if (Early_Shift) {
-    if (ui && !IsActive(ui->Early_Obj)) SetActive(ui->Early_Obj, true);
-    SetActive(perfectLaunchObj, false);
+    ShowJudgement(ui, ui ? &ui->Early_Obj : nullptr);
     Early_Shift = false;
   } else if (Perfect_Shift) {
-    if (ui && !IsActive(ui->Perfect_Obj)) SetActive(ui->Perfect_Obj, true);
-    SetActive(perfectLaunchObj, false);
+    ShowJudgement(ui, ui ? &ui->Perfect_Obj : nullptr);
     Perfect_Shift = false;
   } else if (Late_Shift) {
-    if (ui && !IsActive(ui->Late_Obj)) SetActive(ui->Late_Obj, true);
-    SetActive(perfectLaunchObj, false);
+    ShowJudgement(ui, ui ? &ui->Late_Obj : nullptr);
     Late_Shift = false;
   }
 
@@ -359,25 +339,39 @@ void GameManager::HandleBoost() {
   Give_Boost = false;
 }
 
+void GameManager::ShowJudgement(UIController* ui, const sl::Ref<sl::GameObject>* judgement) {
+  if (!judgement) return;
+  const sl::Ref<sl::GameObject> none;
+  const std::array<const sl::Ref<sl::GameObject>*, 4> slot = {
+      &perfectLaunchObj, ui ? &ui->Early_Obj : &none, ui ? &ui->Perfect_Obj : &none, ui ? &ui->Late_Obj : &none};
+  for (const sl::Ref<sl::GameObject>* other : slot)
+    if (other->Get() != judgement->Get()) SetActive(*other, false);
+  if (!IsActive(*judgement)) SetActive(*judgement, true);
+}
+
 void GameManager::ShowPrompts() {
   UIController* ui = UC.Get();
   if (!ui) return;
   const bool gearsLeft = CurrentGear < TotalGears;
 
+  // Before the start the launch gauge's green band raises the perfect prompt: it then calls for a
+  // launch (in its own place), not for a shift.
+  const bool launching = !Update_Meter && launchPromptObj;
+  const sl::Ref<sl::GameObject>& perfectPrompt = launching ? launchPromptObj : ui->Shift_Perfect_Prompt;
   if (Perfect_Prompt && gearsLeft) {
     if (isToturial && ChangeGear) {
       SetActive(ui->Gear_Prompt, true);
       ChangeGear = false;
       isToturial = false;
     }
-    if (ui->Shift_Perfect_Prompt && !IsActive(ui->Shift_Perfect_Prompt)) {
+    if (perfectPrompt && !IsActive(perfectPrompt)) {
       SetNeedle(ui->needle_green);
-      SetActive(ui->Shift_Perfect_Prompt, true);
+      SetActive(perfectPrompt, true);
       // The blinker lights the gear buttons, which come up at the start.
       if (Update_Meter) SetActive(shiftBlinker, true);
     }
-  } else if (!Perfect_Prompt && IsActive(ui->Shift_Perfect_Prompt)) {
-    SetActive(ui->Shift_Perfect_Prompt, false);
+  } else if (!Perfect_Prompt && IsActive(perfectPrompt)) {
+    SetActive(perfectPrompt, false);
     SetActive(shiftBlinker, false);
   }
 

@@ -100,9 +100,9 @@ class GameManager : public sl::Component {
   sl::Ref<sl::GameObject> tireSmoke;                ///< optional; set by the spawner from the car
   sl::Ref<sl::GameObject> shiftBlinker;             ///< optional
   sl::Ref<sl::GameObject> perfectLaunchObj;         ///< optional; shown at the start after a perfect launch
-  /// Optional: what `UC.Shift_Perfect_Prompt` reads during the countdown, when the launch gauge's
-  /// green band raises it (its own text, the race's shift prompt, comes back at the start).
-  std::string launchPromptText;
+  /// Optional: shown instead of `UC.Shift_Perfect_Prompt` while the launch gauge's green band
+  /// raises `Perfect_Prompt` before the start, so the countdown calls for a launch, not a shift.
+  sl::Ref<sl::GameObject> launchPromptObj;
   sl::Ref<sl::GameObject> Starting_Anim;            ///< with an Animator, held at speed 0 until the hold ends
   sl::Ref<sl::Text> coinsWinText;                   ///< optional; when present a win credits the prize
   std::string Txt_Chapter, Txt_LvlDescription, Txt_Task;
@@ -190,13 +190,11 @@ class GameManager : public sl::Component {
   void ChooseOpponent();
   void HandleBoost();
   void ShowPrompts();
+  /// Shows `judgement` in the judgement slot and hides the others there (early, perfect and late
+  /// shift, perfect launch): the slot shows one at a time.
+  void ShowJudgement(UIController* ui, const sl::Ref<sl::GameObject>* judgement);
   void SetNeedle(const std::string& sprite);
   sl::Rigidbody* PlayerBody() const;
-  /// Puts the race's text back on the perfect-shift prompt when the countdown had lent it out.
-  void EndLaunchPrompt();
-
-  std::string racePromptText_;  ///< the perfect-shift prompt's own text while the launch one shows
-  bool launchPromptLent_ = false;
 
   sl::Sequence _Wait();
   sl::Sequence Boost_Func();

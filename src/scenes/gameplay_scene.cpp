@@ -108,17 +108,20 @@ constexpr Color kGrass{0.22f, 0.42f, 0.2f};
 constexpr Color kPaint{0.92f, 0.92f, 0.9f};
 constexpr Color kWall{0.55f, 0.55f, 0.6f};
 constexpr Color kBarrier{0.85f, 0.25f, 0.15f};
-constexpr Color kPanel{0.06f, 0.07f, 0.1f, 0.78f};
-constexpr Color kDim{0, 0, 0, 0.65f};
+// Panels, plates and dims are dark and nearly opaque enough that every text colour below keeps a
+// 4.5:1 contrast on them even over a white scene.
+constexpr Color kPanel{0.06f, 0.07f, 0.1f, 0.85f};
+constexpr Color kDim{0, 0, 0, 0.8f};
 constexpr Color kButton{0.16f, 0.2f, 0.28f, 0.92f};
-constexpr Color kGas{0.15f, 0.62f, 0.3f, 0.95f};
+constexpr Color kGas{0.08f, 0.4f, 0.17f, 0.95f};
 constexpr Color kGreen{0.3f, 0.9f, 0.4f};
 constexpr Color kBlue{0.45f, 0.75f, 1.0f};
-constexpr Color kRed{1.0f, 0.35f, 0.3f};
+constexpr Color kRed{1.0f, 0.5f, 0.45f};
 constexpr Color kOrange{1.0f, 0.65f, 0.2f};
 constexpr Color kGold{1.0f, 0.85f, 0.3f};
 constexpr Color kText{0.96f, 0.96f, 0.96f};
 constexpr Color kDial{0.1f, 0.11f, 0.14f, 0.9f};
+constexpr Color kAmber{0.55f, 0.36f, 0.02f};  // under white text
 }  // namespace palette
 
 // ---------------------------------------------------------------- the world
@@ -461,6 +464,15 @@ class Layout {
                   const std::string& text, float fontSize, Color color = palette::kText, bool active = true) {
     return Words(Element(name, parent, anchor, position, size, active), text, fontSize, color);
   }
+  /// A label on a dark plate of its own, for texts over the 3D scene, which can be any colour.
+  /// Returns the plate; the text fills it.
+  GameObject* Plated(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position, Vector2 size,
+                     const std::string& text, float fontSize, Color color = palette::kText, bool active = true) {
+    GameObject* plate = Element(name, parent, anchor, position, size, active);
+    Picture(plate, "panel", palette::kPanel)->raycastTarget = false;
+    Label("Text", plate, kCentre, {0, 0}, size, text, fontSize, color);
+    return plate;
+  }
   /// A button with its label; the caller binds its events.
   sl::Button* Button(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position, Vector2 size,
                      const std::string& label, Color color = palette::kButton) {
@@ -516,14 +528,15 @@ GameEndValues* ResultLines(Layout& l, GameObject* panel, float top, const std::s
   for (int i = 0; i < 2; ++i) {
     const float y = top - 44.0f * static_cast<float>(i);
     const std::string w = names[i];
+    // The columns end short of the right edge's ad rectangle on the narrowest (1024-unit) canvas.
     lines[i]->player_Name =
-        l.Label(w + " Name", panel, Layout::kCentre, {-200, y}, {220, 36}, i == 0 ? "You" : rival, 22);
-    lines[i]->race_Time = l.Label(w + " Time", panel, Layout::kCentre, {20, y}, {170, 36}, "", 22);
-    lines[i]->top_Speed = l.Label(w + " Top Speed", panel, Layout::kCentre, {200, y}, {180, 36}, "", 22);
+        l.Label(w + " Name", panel, Layout::kCentre, {-230, y}, {200, 36}, i == 0 ? "You" : rival, 22);
+    lines[i]->race_Time = l.Label(w + " Time", panel, Layout::kCentre, {-30, y}, {170, 36}, "", 22);
+    lines[i]->top_Speed = l.Label(w + " Top Speed", panel, Layout::kCentre, {135, y}, {150, 36}, "", 22);
   }
-  l.Label("Best Label", panel, Layout::kCentre, {-200, top - 92}, {220, 30}, "BEST", 18, palette::kGold);
+  l.Label("Best Label", panel, Layout::kCentre, {-230, top - 92}, {200, 30}, "BEST", 18, palette::kGold);
   values->best_Record =
-      l.Label("best_Record", panel, Layout::kCentre, {20, top - 92}, {170, 30}, "", 18, palette::kGold);
+      l.Label("best_Record", panel, Layout::kCentre, {-30, top - 92}, {170, 30}, "", 18, palette::kGold);
   return values;
 }
 
@@ -555,12 +568,15 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   // ---- the head-up display
   GameObject* hud = l.Full("InGame", canvas);
   ui.InGame = hud;
-  ui.Txt_TimerText = l.Label("Txt_TimerText", hud, Layout::kTop, {0, -36}, {240, 52}, "00 : 00", 40);
+  GameObject* clock = l.Element("Clock", hud, Layout::kTop, {0, -36}, {240, 52});
+  Layout::Picture(clock, "panel", palette::kPanel)->raycastTarget = false;
+  ui.Txt_TimerText = l.Label("Txt_TimerText", clock, Layout::kCentre, {0, 0}, {240, 52}, "00 : 00", 40);
   GameObject* position = l.Element("Position", hud, Layout::kTopLeft, {74, -46}, {120, 72});
+  Layout::Picture(position, "panel", palette::kPanel)->raycastTarget = false;
   ui.Txt_Position = l.Label("Txt_Position", position, Layout::kCentre, {-18, 0}, {56, 64}, "1", 52);
   ui.Txt_Suffix = l.Label("Txt_Suffix", position, Layout::kCentre, {28, 12}, {44, 30}, "st", 22);
 
-  GameObject* progress = l.Element("Progress", hud, Layout::kTop, {0, -108}, {450, 44});
+  GameObject* progress = l.Element("Progress", hud, Layout::kTop, {0, -100}, {450, 44});
   Layout::Picture(progress, "panel", palette::kPanel);
   const auto bar = [&](const std::string& name, const std::string& label, float y, Color color) {
     l.Label(name + " Label", progress, Layout::kCentre, {-194, y}, {50, 18}, label, 13);
@@ -604,30 +620,46 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   sl::Button* down = l.Button(kGearDownButton, gears, Layout::kCentre, {0, -82}, {130, 60}, "DOWN");
   down->onClick.AddListener([&ui] { ui.Btn_GearDown(); });
   Keys(down, {sl::Key::Q, sl::Key::DownArrow});
-  ui.gearUpText = &l.Label("gearUpText", gears, Layout::kCentre, {0, 130}, {220, 28}, "SHIFT IN THE GREEN", 17,
-                           palette::kGold, false)
-                       ->gameObject;
+  ui.gearUpText = l.Plated("gearUpText", gears, Layout::kCentre, {0, 130}, {220, 28}, "SHIFT IN THE GREEN", 17,
+                           palette::kGold, false);
 
-  // From the top down: the clock, the progress bars, the shift prompts, the level's banner (before
-  // the start) or the judgement flashes (during the race), the countdown, the gauges.
-  const auto prompt = [&](const std::string& name, const std::string& text, float y, float size, Color color) {
-    return &l.Label(name, hud, Layout::kCentre, {0, y}, {520, 54}, text, size, color, false)->gameObject;
+  // The race texts each have a place of their own, clear of each other and of the player's car.
+  // From the intro to the chase the cameras show the car in the middle of the screen, within
+  // about 0.31..0.71 of its height and 0.32..0.62 of its width, so the texts go above it (the shift
+  // prompts, just under the progress bars), beside it (the judgements on the left; "GET READY"
+  // and the tutorial's prompt on the right, where only the rival may be) and below it (the
+  // countdown, between the gauge and GAS). Heights beside the car are fractions of the screen
+  // because the car's place on screen is.
+  const auto at = [&](const std::string& name, const std::string& text, Vector2 anchor, Vector2 offset, Vector2 size,
+                      float fontSize, Color color) {
+    return l.Plated(name, hud, anchor, offset, size, text, fontSize, color, false);
   };
-  ui.Shift_Early_Prompt = prompt("Shift_Early_Prompt", "GET SET TO SHIFT", 122, 30, palette::kBlue);
-  ui.Shift_Perfect_Prompt = prompt("Shift_Perfect_Prompt", "SHIFT NOW!", 122, 42, palette::kGreen);
-  ui.Shift_Late_Prompt = prompt("Shift_Late_Prompt", "SHIFT UP! OVER-REVVING", 122, 30, palette::kRed);
-  ui.Gear_Prompt = prompt("Gear_Prompt", "Tap SHIFT UP while the needle is green", 80, 24, palette::kGold);
-  const auto flash = [&](const std::string& name, const std::string& text, float y, Color color, float seconds) {
-    GameObject* o = prompt(name, text, y, 46, color);
+  constexpr Vector2 kPrompts{0, -148};
+  constexpr Vector2 kPromptSize{520, 40};
+  constexpr Vector2 kBesideTheCar{0.5f, 0.555f};
+  ui.Shift_Early_Prompt =
+      at("Shift_Early_Prompt", "GET SET TO SHIFT", Layout::kTop, kPrompts, kPromptSize, 26, palette::kBlue);
+  ui.Shift_Perfect_Prompt =
+      at("Shift_Perfect_Prompt", "SHIFT NOW!", Layout::kTop, kPrompts, kPromptSize, 34, palette::kGreen);
+  ui.Shift_Late_Prompt =
+      at("Shift_Late_Prompt", "SHIFT UP! OVER-REVVING", Layout::kTop, kPrompts, kPromptSize, 26, palette::kRed);
+  ui.Gear_Prompt = at("Gear_Prompt", "Tap SHIFT UP while the needle is green", {0.5f, 0.44f}, {330, 0}, {300, 54}, 18,
+                      palette::kGold);
+  // One place for every judgement: the race shows one at a time there.
+  const auto judgement = [&](const std::string& name, const std::string& text, Color color, float seconds = 1) {
+    GameObject* o = at(name, text, kBesideTheCar, {-330, 0}, {300, 48}, 32, color);
     Flash(o, seconds);
     return o;
   };
-  ui.Early_Obj = flash("Early_Obj", "EARLY SHIFT", 42, palette::kOrange, 1);
-  ui.Perfect_Obj = flash("Perfect_Obj", "PERFECT SHIFT!", 42, palette::kGreen, 1);
-  gm.perfectLaunchObj = flash("Perfect Launch", "PERFECT LAUNCH!", 42, palette::kGreen, 1.5f);
-  gm.launchPromptText = "GREEN! HOLD TILL GO";
-  ui.Late_Obj = flash("Late_Obj", "LATE SHIFT", 42, palette::kRed, 1);
-  ui.Get_Ready = flash("Get_Ready", "GET READY", -48, palette::kBlue, 0.8f);
+  ui.Early_Obj = judgement("Early_Obj", "EARLY SHIFT", palette::kOrange);
+  ui.Perfect_Obj = judgement("Perfect_Obj", "PERFECT SHIFT!", palette::kGreen);
+  ui.Late_Obj = judgement("Late_Obj", "LATE SHIFT", palette::kRed);
+  gm.perfectLaunchObj = judgement("Perfect Launch", "PERFECT LAUNCH!", palette::kGreen, 1.5f);
+  // The launch's own call shares the slot: it is up only before the start, the judgements after.
+  gm.launchPromptObj = at("Launch_Prompt", "GREEN! HOLD TILL GO", kBesideTheCar, {-330, 0}, {300, 48}, 26,
+                          palette::kGreen);
+  ui.Get_Ready = at("Get_Ready", "GET READY", kBesideTheCar, {330, 0}, {300, 48}, 32, palette::kBlue);
+  Flash(ui.Get_Ready.Get(), 0.8f);
 
   // The launch hint takes the gear buttons' corner until they come up at the start.
   GameObject* startBar = l.Element("Start_Bar", hud, Layout::kBottomLeft, {200, 96}, {370, 110});
@@ -638,7 +670,10 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   l.Label("Keys", startBar, Layout::kCentre, {0, -14}, {360, 20}, kKeyboardHelp[0], 13, palette::kBlue);
   l.Label("Keys 2", startBar, Layout::kCentre, {0, -34}, {360, 20}, kKeyboardHelp[1], 13, palette::kBlue);
   ui.Start_Bar = startBar;
-  out.countdown = l.Label("Countdown", hud, Layout::kCentre, {0, -48}, {240, 100}, "", 96, palette::kGold);
+  // The countdown's plate shows only while it has something to say (the start animation sees to it).
+  GameObject* countdown =
+      l.Plated("Countdown", hud, Layout::kBottom, {205, 100}, {150, 90}, "", 72, palette::kGold, false);
+  out.countdown = countdown->GetComponentInChildren<sl::Text>(true);
 
   // ---- the gauges: the launch gauge before the start, the tachometer in its place after it
   GameObject* meter = l.Full("Meter", canvas);
@@ -719,7 +754,9 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   ui.Txt_Chapter = l.Label("Txt_Chapter", start, Layout::kCentre, {0, 28}, {680, 26}, "", 19, palette::kGold);
   ui.Txt_LvlDescription = l.Label("Txt_LvlDescription", start, Layout::kCentre, {0, 2}, {680, 24}, "", 14);
   ui.Txt_Task = l.Label("Txt_Task", start, Layout::kCentre, {0, -26}, {680, 26}, "", 18);
-  Flash(start, 3.5f);  // the level's texts show through the countdown
+  // The level's texts show while the intro camera does; the camera behind the car that follows
+  // shows the car where the panel is.
+  Flash(start, 3);
 
   // The finish: a flag when the win sequence begins (the head-up display is gone by then), and
   // the banner that comes before the end panels, under them.
@@ -731,7 +768,7 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   Layout::Picture(out.finishBanner, "panel", palette::kPanel);
   auto* wipe = out.finishBanner->AddComponent<GameEndingAnim>();
   sl::Image* picture = Layout::Picture(l.Element("Picture", out.finishBanner, Layout::kCentre, {0, 0}, {520, 112}),
-                                       "finish_win", palette::kGold);
+                                       "finish_win", palette::kAmber);
   picture->fillMethod = sl::Image::FillMethod::Horizontal;
   picture->SetFillAmount(0);
   wipe->textImage = picture;
@@ -866,7 +903,10 @@ GameObject* BuildStartAnimation(sl::Engine& e, sl::Text* countdown, GameObject* 
   const sl::Ref<sl::AudioSource> sound = beeps;
   const auto show = [text, sound](const char* s, sl::AudioClipRef clip) {
     return [text, sound, s, clip] {
-      if (sl::Text* t = text.Get()) t->text = s;
+      if (sl::Text* t = text.Get()) {
+        t->text = s;
+        if (sl::Transform* plate = t->transform.Parent()) plate->gameObject.SetActive(*s != '\0');
+      }
       if (sl::AudioSource* a = sound.Get(); a && clip) a->PlayOneShot(clip);
     };
   };

@@ -250,7 +250,7 @@ TEST(HouseAdsBanner, DrawnAtItsPlaceWhileShownAndLoaded) {
     Rect expected;  // canvas units on the 1024 × 576 headless screen
   } cases[] = {
       {AdSize::Banner, AdPosition::Top, "HouseBanner", {352, 526, 320, 50}},
-      {AdSize::MediumRectangle, AdPosition::BottomRight, "HouseMediumRectangle", {724, 0, 300, 250}},
+      {AdSize::MediumRectangle, AdPosition::BottomRight, "HouseMediumRectangle", {724, 216, 300, 250}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.object);

@@ -484,20 +484,17 @@ TEST(GameManagerPrompts, TheTutorialShowsTheGearPromptOnceAndLeavesTutorialMode)
   EXPECT_FALSE(Active(f.ui->Gear_Prompt)) << "once only";
 }
 
-TEST(GameManagerFeedback, OneJudgementIsShownPerFrameInPriorityOrder) {
+TEST(GameManagerFeedback, OneJudgementIsShownPerFrameInPriorityOrderEachReplacingTheLast) {
   RaceFixture f;
   f.Build();
   f.StartRace();
   GameManager::Early_Shift = GameManager::Perfect_Shift = GameManager::Late_Shift = true;
-  f.RunFrames(1);
-  EXPECT_TRUE(Active(f.ui->Early_Obj));
-  EXPECT_FALSE(Active(f.ui->Perfect_Obj));
-  EXPECT_FALSE(Active(f.ui->Late_Obj));
-  f.RunFrames(1);
-  EXPECT_TRUE(Active(f.ui->Perfect_Obj));
-  EXPECT_FALSE(Active(f.ui->Late_Obj));
-  f.RunFrames(1);
-  EXPECT_TRUE(Active(f.ui->Late_Obj));
+  const sl::Ref<sl::GameObject>* judgements[] = {&f.ui->Early_Obj, &f.ui->Perfect_Obj, &f.ui->Late_Obj};
+  for (std::size_t frame = 0; frame < 3; ++frame) {
+    f.RunFrames(1);
+    for (std::size_t j = 0; j < 3; ++j)
+      EXPECT_EQ(Active(*judgements[j]), j == frame) << "frame " << frame << ", judgement " << j;
+  }
   EXPECT_FALSE(GameManager::Early_Shift || GameManager::Perfect_Shift || GameManager::Late_Shift);
 }
 

@@ -541,15 +541,15 @@ TEST(GameplayGauges, TheDialMarksThePerfectBandWhereTheNeedleStandsForEveryCar) 
 TEST(GameplayGauges, TheCountdownPromptsALaunchAndThePerfectLaunchIsShown) {
   Scene s(3);
   const UIController& ui = s.ui();
-  const auto text = [](const sl::Ref<sl::GameObject>& o) { return o->GetComponent<sl::Text>()->text; };
+  const auto text = [](const sl::Ref<sl::GameObject>& o) { return o->GetComponentInChildren<sl::Text>(true)->text; };
   s.race.HoldAccelerator(true);
   for (int i = 0; i < 300 && !s.gm().Perfect_Accelerate; ++i) s.race.Frame(s.hands);
   ASSERT_TRUE(s.gm().Perfect_Accelerate) << "the launch needle reached the green";
   s.race.Frame(s.hands);
   ASSERT_FALSE(TriggerSystem::Timer) << "still counting down";
-  ASSERT_TRUE(HeadlessRace::Shown(ui.Shift_Perfect_Prompt));
-  EXPECT_EQ(text(ui.Shift_Perfect_Prompt), s.gm().launchPromptText);
-  EXPECT_EQ(text(ui.Shift_Perfect_Prompt).find("SHIFT"), std::string::npos) << "no call to shift before the start";
+  ASSERT_TRUE(HeadlessRace::Shown(s.gm().launchPromptObj));
+  EXPECT_FALSE(HeadlessRace::Shown(ui.Shift_Perfect_Prompt)) << "no call to shift before the start";
+  EXPECT_EQ(text(s.gm().launchPromptObj).find("SHIFT"), std::string::npos);
   EXPECT_FALSE(HeadlessRace::Shown(s.gm().shiftBlinker)) << "the gear buttons are not up yet";
   EXPECT_FALSE(HeadlessRace::Shown(s.gm().perfectLaunchObj));
 
@@ -558,6 +558,7 @@ TEST(GameplayGauges, TheCountdownPromptsALaunchAndThePerfectLaunchIsShown) {
   s.engine().GetInput().ReleaseKey(sl::Key::Return);
   ASSERT_TRUE(TriggerSystem::Timer);
   EXPECT_FALSE(HeadlessRace::Shown(ui.Shift_Perfect_Prompt)) << "GO is no call to shift";
+  EXPECT_FALSE(HeadlessRace::Shown(s.gm().launchPromptObj)) << "the launch is over";
   EXPECT_EQ(ui.needle->sprite, ui.needle_blue);
   s.race.Frame(s.hands);
   ASSERT_TRUE(HeadlessRace::Shown(s.gm().perfectLaunchObj));
@@ -566,7 +567,7 @@ TEST(GameplayGauges, TheCountdownPromptsALaunchAndThePerfectLaunchIsShown) {
   EXPECT_EQ(s.gm().perfectLaunchObj->GetComponent<sl::UIRect>()->AnchoredPosition(),
             ui.Perfect_Obj->GetComponent<sl::UIRect>()->AnchoredPosition())
       << "where the shift judgements show";
-  EXPECT_EQ(text(ui.Shift_Perfect_Prompt), "SHIFT NOW!") << "the race's shift prompt is back";
+  EXPECT_EQ(text(ui.Shift_Perfect_Prompt), "SHIFT NOW!") << "the race's shift prompt is its own";
   for (int i = 0; i < 120; ++i) s.race.Frame(s.hands);
   EXPECT_FALSE(HeadlessRace::Shown(s.gm().perfectLaunchObj)) << "it flashes, then goes";
 

@@ -19,6 +19,8 @@ constexpr double kTimeSlack = 1e-6;  // frame times are sums of float deltas
 const Color kPanelColour{0.04f, 0.05f, 0.09f, 0.94f};
 const Color kBannerColour{0.13f, 0.16f, 0.24f, 1.0f};
 const Color kButtonColour{0.92f, 0.55f, 0.12f, 1.0f};
+const Color kButtonTextColour{0.05f, 0.05f, 0.08f, 1.0f};  // white on the orange would be under 4.5:1
+constexpr float kRightViewFoot = 0.375f;                   // of the screen height: above the bottom band of buttons
 
 void Say(const std::string& line) { debug::Log("house ads: " + line); }
 
@@ -56,7 +58,8 @@ Button* MakeButton(Engine& engine, GameObject& parent, const char* name, const c
                    Vector2 offset) {
   GameObject* o = Element(engine, name, parent, corner, corner, corner, {200, 64}, offset);
   o->AddComponent<Image>()->color = kButtonColour;
-  Label(engine, *o, "Label", std::string(label) + " (" + std::string(KeyName(key)) + ")", 28);
+  Label(engine, *o, "Label", std::string(label) + " (" + std::string(KeyName(key)) + ")", 28)->color =
+      kButtonTextColour;
   o->AddComponent<KeyShortcut>()->keys = {key};
   return o->AddComponent<Button>();
 }
@@ -209,9 +212,13 @@ class HouseBanner final : public BannerView {
     if (o && o->IsDestroyPending()) o = nullptr;
     if (!o && wanted) {
       const bool top = position_ == AdPosition::Top;
-      const Vector2 corner = top ? Vector2{0.5f, 1.0f} : Vector2{1.0f, 0.0f};
+      // Game screens keep their buttons in the corners and along the bottom, so the "bottom-right"
+      // view stands on the right edge above that band (its foot at kRightViewFoot of the screen's
+      // height, growing with it) instead of covering the corner's buttons.
+      const Vector2 anchor = top ? Vector2{0.5f, 1.0f} : Vector2{1.0f, kRightViewFoot};
+      const Vector2 pivot = top ? Vector2{0.5f, 1.0f} : Vector2{1.0f, 0.0f};
       o = Element(stage_.engine, size_ == AdSize::Banner ? "HouseBanner" : "HouseMediumRectangle", stage_.CanvasRoot(),
-                  corner, corner, corner, {AdWidth(size_), AdHeight(size_)}, {0, 0});
+                  anchor, anchor, pivot, {AdWidth(size_), AdHeight(size_)}, {0, 0});
       o->AddComponent<Image>()->color = kBannerColour;
       Label(stage_.engine, *o, "Label", "Shiftlight house ad", size_ == AdSize::Banner ? 20.0f : 28.0f);
       overlay_ = o;

@@ -5,7 +5,9 @@
 //
 //   interstitial       full-screen panel "HouseInterstitial" with a "Close" button
 //   banner             "HouseBanner", 320 × 50 at the top centre
-//   medium rectangle   "HouseMediumRectangle", 300 × 250 in the bottom-right corner
+//   medium rectangle   "HouseMediumRectangle", 300 × 250 for the bottom-right position: on the
+//                      right edge, its foot at 0.375 of the screen height, so it clears the
+//                      buttons game screens keep in the corners and along the bottom
 //   rewarded video     full-screen panel "HouseRewarded" with a "Countdown" text, a "Skip" button
 //                      and a "Finished" button that becomes pressable when the countdown ends
 //   engine service     its default placement shows an interstitial panel (closing it reports
