@@ -113,6 +113,17 @@ sl::Sequence Camera_321::HandOver() {
   co_await sl::Wait(kDetachSeconds);
   transform.SetParent(nullptr, true);
   co_await sl::Wait(secondWaitTime);
+  SwitchToMainCamera();
+}
+
+void Camera_321::EndIntro() {
+  if (!gameObject.ActiveInHierarchy()) return;  // handed over already
+  StopSequence("HandOver");
+  transform.SetParent(nullptr, true);
+  SwitchToMainCamera();
+}
+
+void Camera_321::SwitchToMainCamera() {
   if (sl::GameObject* main = mainCamera.Get()) main->SetActive(true);
   gameObject.SetActive(false);
   // Detached, so only the own object can carry the drift.

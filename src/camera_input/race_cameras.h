@@ -107,17 +107,20 @@ class CameraShaker : public sl::Component {
 
 /// The countdown's intro camera: 0.5 s after it starts it leaves its parent (keeping its world
 /// pose); `secondWaitTime` s later it hands over to `mainCamera`, switches itself off and starts
-/// the random drift on its own object.
-class Camera_321 : public sl::Component {
+/// the random drift on its own object. A race started before then (the Return key during the
+/// countdown) ends the intro at once (EndIntro): the race is watched from behind the car.
+class Camera_321 : public sl::Component, public links::IntroCamera {
  public:
   sl::Ref<sl::GameObject> mainCamera;
   float initialWaitTime = 0.5f;  ///< carried: the first wait is always 0.5 s
   float secondWaitTime = 4;
 
   void Start() override;
+  void EndIntro() override;
 
  private:
   sl::Sequence HandOver();
+  void SwitchToMainCamera();
 };
 
 /// Puts `_MainCamera` at the pose of `_RefrenceTransform` whenever it is enabled (with the flag).

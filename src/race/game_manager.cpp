@@ -239,8 +239,16 @@ void GameManager::Start_Input() {
     if (sl::Rigidbody* rb = _Rigidbody_Enemy.Get()) rb->SetKinematic(false);
   }
 
+  // A start before the countdown's end: the countdown goes on to GO at once and the level's banner
+  // goes, or both would stand over the race.
+  if (startAnimGoTime >= 0)
+    if (sl::GameObject* anim = Starting_Anim.Get())
+      if (auto* animator = anim->GetComponent<sl::Animator>()) animator->SkipTo(startAnimGoTime);
+  if (auto* intro = links::Find<links::IntroCamera>(introCamera.Get())) intro->EndIntro();
+
   UIController* ui = UC.Get();
   if (ui) {
+    SetActive(ui->Level_Start, false);
     SetActive(ui->Rpm_Meter, true);
     SetActive(ui->gear_btn, true);
     SetActive(ui->camChange_btn, true);

@@ -58,6 +58,16 @@ class ChaseCamera {
   virtual ~ChaseCamera() = default;
 };
 
+/// The countdown's intro camera (Camera_321). A race started before the intro is over ends it.
+class IntroCamera {
+ public:
+  /// Hands over to the main camera now, if the intro has not done so yet.
+  virtual void EndIntro() = 0;
+
+ protected:
+  virtual ~IntroCamera() = default;
+};
+
 /// The win cut-scene camera (Level1CutScene).
 class CutSceneCamera {
  public:

@@ -225,6 +225,7 @@ struct CameraRig {
   GameObject* mainCamera = nullptr;
   CameraControl* cameraControl = nullptr;
   GameObject* startRig = nullptr;
+  GameObject* intro = nullptr;
   GameObject* winPivot = nullptr;
   Level1CutScene* winCutScene = nullptr;
 };
@@ -283,6 +284,7 @@ CameraRig BuildCameras(sl::Engine& e) {
   GameObject* intro = Child(e, "Intro Camera", rig.startRig, {-3.6f, 1.1f, 7});
   intro->transform.SetLocalRotation(Quaternion::Euler(1, 153, 0));
   intro->AddComponent<sl::Camera>()->farClipPlane = 1500;
+  rig.intro = intro;
   auto* handOver = intro->AddComponent<Camera_321>();
   handOver->mainCamera = rig.mainCamera;
   handOver->secondWaitTime = 2.5f;  // back behind the car half a second before GO
@@ -882,6 +884,9 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   return out;
 }
 
+/// When the start animation shows GO, s into its clip.
+constexpr float kCountdownGo = 3;
+
 /// The start animation: the 3-2-1 countdown with its beeps, released by the race session at the
 /// end of its hold. Its first event switches on the countdown (_321, which takes the Return key
 /// from then on) and its event at GO asks for the start.
@@ -912,7 +917,7 @@ GameObject* BuildStartAnimation(sl::Engine& e, sl::Text* countdown, GameObject* 
   };
   const sl::Ref<GameObject> counterRef = counter;
   const sl::Ref<_321> request = countdown321;
-  constexpr float kCountdown = 3;
+  constexpr float kCountdown = kCountdownGo;
   animator->AddClip({"Countdown",
                      kCountdown + 1,
                      false,
@@ -996,6 +1001,8 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
   screech->SetActive(false);
   gm->TireScreech = screech;
   gm->Starting_Anim = BuildStartAnimation(engine, ui.countdown, cameras.startRig, spawner);
+  gm->startAnimGoTime = kCountdownGo;
+  gm->introCamera = cameras.intro;
   gm->_cutscene = cameras.winCutScene;
   if (auto* camButton = ui.ui->camChange_btn ? ui.ui->camChange_btn->GetComponent<sl::Button>() : nullptr) {
     const sl::Ref<CameraControl> chase = cameras.cameraControl;

@@ -385,6 +385,37 @@ TEST(GameplayScene, TheChaseCameraTakesOverAtTheStartAndFollowsTheCar) {
   EXPECT_GT(at.y, car.y + 1);
 }
 
+TEST(GameplayScene, AStartDuringTheCountdownEndsTheCountdownAndTheIntro) {
+  Scene s(2);
+  const UIController& ui = s.ui();
+  const sl::Text* countdown = nullptr;
+  for (const sl::GameObject* o : s.engine().Objects())
+    if (o->name == "Countdown" && o->GetComponent<sl::UIRect>()) countdown = o->GetComponentInChildren<sl::Text>(true);
+  ASSERT_NE(countdown, nullptr);
+  for (int i = 0; i < 120 && countdown->text != "2"; ++i) s.race.Frame(s.hands);
+  ASSERT_EQ(countdown->text, "2") << "the countdown is under way";
+  ASSERT_FALSE(TriggerSystem::Timer);
+
+  s.engine().GetInput().PressKey(sl::Key::Return);
+  s.race.Frame(s.hands);
+  s.engine().GetInput().ReleaseKey(sl::Key::Return);
+  for (int i = 0; i < 3 && !TriggerSystem::Timer; ++i) s.race.Frame(s.hands);
+  ASSERT_TRUE(TriggerSystem::Timer) << "Return starts the race at once";
+  s.race.Frame(s.hands);
+  EXPECT_EQ(countdown->text, "GO!");
+  EXPECT_FALSE(HeadlessRace::Shown(ui.Level_Start)) << "the level's banner would stand over the race";
+  EXPECT_TRUE(s.gm().MainCamera->ActiveInHierarchy()) << "watched from behind the car";
+  EXPECT_FALSE(s.gm().introCamera->ActiveInHierarchy());
+
+  // The countdown does not count on into the race.
+  std::set<std::string> shown;
+  for (int i = 0; i < 240; ++i) {
+    s.race.Frame(s.hands);
+    shown.insert(countdown->text);
+  }
+  EXPECT_EQ(shown, (std::set<std::string>{"GO!", ""}));
+}
+
 /// Whether a world point is in front of the camera and inside its picture (1024 × 576).
 bool InView(const sl::Camera& camera, sl::Vector3 world, std::string& why) {
   const sl::Vector3 p = camera.transform.InverseTransformPoint(world);

@@ -95,6 +95,7 @@ void Animator::Play(std::string_view clipName) {
   current_ = std::string(clipName);
   clipTime_ = 0;
   finished_ = false;
+  fireAtClipTime_ = false;
 }
 
 void Animator::SetInteger(std::string_view name, int value) {
@@ -113,6 +114,12 @@ void Animator::BindInteger(std::string_view parameter, int value, std::string_vi
   bindings_[{std::string(parameter), value}] = std::string(clipName);
 }
 
+void Animator::SkipTo(float clipTime) {
+  if (current_.empty() || finished_ || clipTime <= clipTime_) return;
+  clipTime_ = clipTime;
+  fireAtClipTime_ = true;
+}
+
 void Animator::Update() {
   if (current_.empty() || finished_) return;
   const AnimationClipDef* clip = Find(current_);
@@ -124,9 +131,10 @@ void Animator::Update() {
   // Events whose time lies in (before, after]; an event at 0 fires on the first frame.
   for (const auto& e : clip->events) {
     if (current_ != playing) return;
-    const bool due = (e.time > before || (before == 0 && e.time == 0)) && e.time <= after;
+    const bool due = (e.time > before || ((before == 0 || fireAtClipTime_) && e.time == before)) && e.time <= after;
     if (due && e.call) e.call();
   }
+  fireAtClipTime_ = false;
   if (current_ != playing) return;
   if (clipTime_ >= clip->length) {
     if (clip->loop && clip->length > 0)

@@ -123,6 +123,9 @@ public:
   void AddClip(AnimationClipDef clip);
   /// Starts a clip from its beginning; unknown names are ignored.
   void Play(std::string_view clipName);
+  /// Moves the current clip on to `clipTime` s without firing the events it passes over; the
+  /// events at `clipTime` and later fire as the clip plays on. Never moves a clip back.
+  void SkipTo(float clipTime);
   const std::string& CurrentClip() const { return current_; }
   float ClipTime() const { return clipTime_; }
   bool IsPlaying() const { return !current_.empty() && !finished_; }
@@ -143,6 +146,7 @@ private:
   std::string current_;
   float clipTime_ = 0;
   bool finished_ = false;
+  bool fireAtClipTime_ = false;  ///< after SkipTo: events at exactly the clip time are still due
 };
 
 // ---------------------------------------------------------------- meshes and effects
