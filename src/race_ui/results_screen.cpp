@@ -48,6 +48,9 @@ sl::Sequence GameEndingAnim::Animate() {
   if (sl::GameObject* o = car2.Get()) o->SetActive(true);
   co_await sl::Wait(0.1f);
   if (sl::Image* image = textImage.Get()) image->SetEnabled(false);
+  // The rest of the banner (its backing, its words) goes out with its picture: the panel it
+  // reveals is drawn over it, and the banner would show through the panel's dim.
+  for (sl::Graphic* graphic : gameObject.GetComponentsInChildren<sl::Graphic>()) graphic->SetEnabled(false);
   if (sl::GameObject* panel = levelComplete.Get()) panel->SetActive(true);
 }
 

@@ -61,6 +61,8 @@ struct BannerScene : Scene {
       picture = e.CreateObject("textImage", banner)->AddComponent<sl::Image>();
       picture->SetFillAmount(0);
       anim->textImage = picture;
+      backing = banner->AddComponent<sl::Image>();
+      words = e.CreateObject("words", banner)->AddComponent<sl::Text>();
       anim->imagesOfFinish = {"win banner", "loss banner"};
       anim->speed = 2;
       car = e.CreateObject("car");
@@ -76,6 +78,8 @@ struct BannerScene : Scene {
   sl::GameObject* banner = nullptr;
   GameEndingAnim* anim = nullptr;
   sl::Image* picture = nullptr;
+  sl::Image* backing = nullptr;
+  sl::Text* words = nullptr;
   sl::GameObject *car = nullptr, *car2 = nullptr, *panel = nullptr;
 };
 
@@ -121,6 +125,8 @@ TEST(GameEndingAnim, WipesInThenRevealsThePanelAboutTwoPointSevenSecondsPlusTheW
   EXPECT_TRUE(s.car2->ActiveSelf());
   EXPECT_TRUE(s.panel->ActiveSelf());
   EXPECT_FALSE(s.picture->IsEnabled());
+  EXPECT_FALSE(s.backing->IsEnabled()) << "nothing of the banner shows through the panel";
+  EXPECT_FALSE(s.words->IsEnabled());
 }
 
 // ---------------------------------------------------------------- results read-out
