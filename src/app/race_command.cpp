@@ -1,6 +1,6 @@
 #include "app/race_command.h"
 
-#include "race/session_statics.h"
+#include "race_ui/session_statics.h"
 
 // Sections: drivers · the headless race · time slip · balance · sub-commands.
 
@@ -215,7 +215,7 @@ HeadlessRace::HeadlessRace(std::shared_ptr<const GameplayContent> content, RaceS
 HeadlessRace::~HeadlessRace() { ResetRaceSessionStatics(); }
 
 GameManager* HeadlessRace::Race() const { return sceneStart_ >= 0 ? GameManager::GM.Get() : nullptr; }
-UIController* HeadlessRace::Interface() const { return sceneStart_ >= 0 ? UIController::UC.Get() : nullptr; }
+UIController* HeadlessRace::Interface() const { return sceneStart_ >= 0 ? UIController::Loaded() : nullptr; }
 sl::GameObject* HeadlessRace::PlayerCar() const {
   const GameManager* gm = Race();
   return gm ? gm->Current_Car.Get() : nullptr;

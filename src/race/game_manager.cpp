@@ -22,10 +22,10 @@
 #include "race/gauges.h"
 #include "race/level_table.h"
 #include "race/opponent/ai_controller.h"
+#include "race/race_interface.h"
 #include "race/race_links.h"
 #include "race/trigger_system.h"
 #include "race/vehicle_menu.h"
-#include "race_ui/ui_controller.h"
 #include "services/analytics.h"
 #include "vehicle/gas_motor.h"
 #include "vehicle/suspension.h"
@@ -133,7 +133,7 @@ void GameManager::Awake() {
   }
 
   UC = uicontroller;
-  if (UIController* ui = UC.Get()) {
+  if (RaceInterface* ui = UC.Get()) {
     if (sl::Text* t = ui->Txt_Chapter.Get()) t->text = Txt_Chapter;
     if (sl::Text* t = ui->Txt_LvlDescription.Get()) t->text = Txt_LvlDescription;
     if (sl::Text* t = ui->Txt_Task.Get()) t->text = Txt_Task;
@@ -171,7 +171,7 @@ void GameManager::Start() {
   GetEngine().SetResolution(1024, 576, true);
   if (sl::GameObject* anim = Starting_Anim.Get())
     if (auto* animator = anim->GetComponent<sl::Animator>()) animator->speed = 0;
-  if (UIController* ui = UC.Get())
+  if (RaceInterface* ui = UC.Get())
     if (sl::GameObject* fade = ui->FadePanel.Get())
       if (auto* tween = fade->GetComponent<sl::PanelTween>()) tween->Play();
   _DistanceCalculator = gameObject.GetComponent<Distance_Calculator>();
@@ -239,7 +239,7 @@ void GameManager::Start_Input() {
     if (sl::Rigidbody* rb = _Rigidbody_Enemy.Get()) rb->SetKinematic(false);
   }
 
-  UIController* ui = UC.Get();
+  RaceInterface* ui = UC.Get();
   if (ui) {
     SetActive(ui->Rpm_Meter, true);
     SetActive(ui->gear_btn, true);
@@ -286,7 +286,7 @@ void GameManager::Update() {
   if (sl::ScreenEffects* blur = motionBlur.Get())
     if (const VehicleMenu* vm = VM.Get()) blur->motionBlurAmount = vm->currentSpeed / 300;
 
-  UIController* ui = UC.Get();
+  RaceInterface* ui = UC.Get();
   if (GameStart) {
     if (auto* chase = links::Find<links::ChaseCamera>(Ancestor(MainCamera, 2)))
       if (sl::Component* c = links::AsComponent(chase)) c->SetEnabled(true);
@@ -339,7 +339,7 @@ void GameManager::HandleBoost() {
   Give_Boost = false;
 }
 
-void GameManager::ShowJudgement(UIController* ui, const sl::Ref<sl::GameObject>* judgement) {
+void GameManager::ShowJudgement(RaceInterface* ui, const sl::Ref<sl::GameObject>* judgement) {
   if (!judgement) return;
   const sl::Ref<sl::GameObject> none;
   const std::array<const sl::Ref<sl::GameObject>*, 4> slot = {
@@ -350,7 +350,7 @@ void GameManager::ShowJudgement(UIController* ui, const sl::Ref<sl::GameObject>*
 }
 
 void GameManager::ShowPrompts() {
-  UIController* ui = UC.Get();
+  RaceInterface* ui = UC.Get();
   if (!ui) return;
   const bool gearsLeft = CurrentGear < TotalGears;
 
@@ -395,7 +395,7 @@ void GameManager::ShowPrompts() {
 }
 
 void GameManager::SetNeedle(const std::string& sprite) {
-  if (UIController* ui = UC.Get())
+  if (RaceInterface* ui = UC.Get())
     if (sl::Image* img = ui->needle.Get()) img->sprite = sprite;
 }
 
@@ -441,7 +441,7 @@ void GameManager::FixedUpdate() {
   const float dt = GetEngine().Time().deltaTime;
   currentAngle = {mathf::LerpAngle(currentAngle.x, 0, dt), mathf::LerpAngle(currentAngle.y, 0, dt),
                   mathf::LerpAngle(currentAngle.z, TachometerAngle(engine->targetPitch), 0.1f)};
-  if (UIController* ui = UC.Get()) {
+  if (RaceInterface* ui = UC.Get()) {
     if (sl::GameObject* rpm = ui->Rpm_Needle.Get()) rpm->transform.SetLocalEulerAngles(currentAngle);
     // The band is marked where the needle stands at its bounds, so "shift in the green" is the
     // band the judgement uses.
@@ -460,14 +460,14 @@ void GameManager::GearUp() {
   if (CurrentGear >= TotalGears) return;
   Car_Inputs_Custom* inputs = _Inputs.Get();
   if (!inputs) return;  // before the race start there is no car to shift, and nothing to count
-  if (UIController* ui = UC.Get()) SetNeedle(ui->needle_blue);
+  if (RaceInterface* ui = UC.Get()) SetNeedle(ui->needle_blue);
   CurrentGear += 1;
   inputs->GearUp();
   GetEngine().SetTimeScale(1);
 }
 
 void GameManager::GearDown() {
-  if (UIController* ui = UC.Get()) SetNeedle(ui->needle_blue);
+  if (RaceInterface* ui = UC.Get()) SetNeedle(ui->needle_blue);
   if (Car_Inputs_Custom* inputs = _Inputs.Get()) inputs->GearDown();
 }
 
@@ -487,7 +487,7 @@ void GameManager::levelFail() {
 
 void GameManager::HandOver() {
   const Outcome outcome = std::exchange(pendingOutcome, Outcome::None);
-  UIController* ui = UC.Get();
+  RaceInterface* ui = UC.Get();
   if (!ui || outcome == Outcome::None) return;
   if (outcome == Outcome::Win)
     ui->LevelComplete();
@@ -533,17 +533,17 @@ sl::Sequence GameManager::waitForTutorialComplete() {
   co_await sl::Wait(2);
   ShowBanner(levelFinishShashka, 0, UC ? UC->Toturial_level : sl::Ref<sl::GameObject>());
   co_await sl::Wait(5);
-  if (UIController* ui = UC.Get()) SetActive(ui->Toturial_level, true);
+  if (RaceInterface* ui = UC.Get()) SetActive(ui->Toturial_level, true);
 }
 
 // ---------------------------------------------------------------- focus helpers
 
 void GameManager::AreaUnAvailable() {
-  if (UIController* ui = UC.Get()) ui->Restrict_();
+  if (RaceInterface* ui = UC.Get()) ui->Restrict_();
 }
 
 void GameManager::ChangeFoucs(sl::GameObject* obj) {
-  UIController* ui = UC.Get();
+  RaceInterface* ui = UC.Get();
   sl::GameObject* panel = ui ? ui->FocusPanel.Get() : nullptr;
   if (!panel) return;
   panel->SetActive(true);
@@ -551,16 +551,16 @@ void GameManager::ChangeFoucs(sl::GameObject* obj) {
 }
 
 void GameManager::RemoveFocus(sl::GameObject* /*obj*/) {
-  if (UIController* ui = UC.Get()) SetActive(ui->FocusPanel, false);
+  if (RaceInterface* ui = UC.Get()) SetActive(ui->FocusPanel, false);
 }
 
 void GameManager::RemoveFocus(sl::GameObject* obj, sl::GameObject* parent) {
-  if (UIController* ui = UC.Get()) SetActive(ui->FocusPanel, false);
+  if (RaceInterface* ui = UC.Get()) SetActive(ui->FocusPanel, false);
   if (obj) obj->transform.SetParent(parent ? &parent->transform : nullptr, true);
 }
 
 void GameManager::Change_Task(const std::string& text) {
-  if (UIController* ui = UC.Get())
+  if (RaceInterface* ui = UC.Get())
     if (sl::Text* t = ui->Txt_Task.Get()) t->text = text;
 }
 

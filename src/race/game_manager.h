@@ -42,7 +42,7 @@ class Car_Inputs_Custom;
 class Distance_Calculator;
 class LevelTable;
 class Motor;
-class UIController;
+class RaceInterface;
 class VehicleMenu;
 
 /// The three interface texts one racer's line on the results screen is shown in.
@@ -54,7 +54,7 @@ class GameManager : public sl::Component {
  public:
   // ================================================================ race session static state
   static inline sl::Ref<GameManager> GM;          ///< the controller of the loaded scene
-  static inline sl::Ref<UIController> UC;         ///< its interface controller, from `uicontroller`
+  static inline sl::Ref<RaceInterface> UC;        ///< its interface controller, from `uicontroller`
   static inline int CurrentLevelNo = 0;           ///< 1..30, written by the menu's race launch
   static inline int Enemy_Index = 0;              ///< level number for progression analytics
   static inline int Car_Index = 0;                ///< the player's chosen car (garage order)
@@ -87,7 +87,7 @@ class GameManager : public sl::Component {
 
   // ================================================================ authored per scene
   // Scene references.
-  sl::Ref<UIController> uicontroller;
+  sl::Ref<RaceInterface> uicontroller;
   sl::Ref<VehicleMenu> VM;                          ///< spawner of the player's car
   sl::Ref<sl::GameObject> MainCamera;               ///< motion blur, boost effect and shake on it; drift on
                                                     ///< its parent; chase camera on its grandparent
@@ -158,7 +158,7 @@ class GameManager : public sl::Component {
   void levelComplete();
   /// Loss: starts the loss sequence.
   void levelFail();
-  /// Hands the decided outcome to the interface (UIController::LevelComplete or LevelFail) unless
+  /// Hands the decided outcome to the interface (RaceInterface::LevelComplete or LevelFail) unless
   /// that has been done: called at the end of the win and loss sequences, and by the interface on
   /// every way out of the race, so whichever comes first hands over and the other does nothing.
   void HandOver();
@@ -192,7 +192,7 @@ class GameManager : public sl::Component {
   void ShowPrompts();
   /// Shows `judgement` in the judgement slot and hides the others there (early, perfect and late
   /// shift, perfect launch): the slot shows one at a time.
-  void ShowJudgement(UIController* ui, const sl::Ref<sl::GameObject>* judgement);
+  void ShowJudgement(RaceInterface* ui, const sl::Ref<sl::GameObject>* judgement);
   void SetNeedle(const std::string& sprite);
   sl::Rigidbody* PlayerBody() const;
 

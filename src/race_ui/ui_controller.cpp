@@ -45,6 +45,8 @@ sl::Sequence loading1Ad(sl::Ref<AdsManager> ads) {
 
 // ---------------------------------------------------------------- creation
 
+UIController* UIController::Loaded() { return dynamic_cast<UIController*>(UC.Get()); }
+
 void UIController::Awake() {
   UC = this;
   GetEngine().SetTimeScale(1);

@@ -1,6 +1,6 @@
 #include "race/race_fixture.h"
 
-#include "race/session_statics.h"
+#include "race_ui/session_statics.h"
 
 #include "platform/core/log.h"
 #include "platform/tween/panel_tween.h"

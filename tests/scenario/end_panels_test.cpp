@@ -151,7 +151,7 @@ Result RaceAndLeave(bool win, int failuresBefore, Way way, When when) {
   r.failures = ReadOrAbsent(store, keys::FailureIndex);
   r.events = events.lines;
   r.waiting = LifeTimer::_b_isUserWaitingForLife;
-  const UIController* ui = UIController::UC.Get();
+  const UIController* ui = UIController::Loaded();
   r.heldBack = before.Get() && ui && ui->restartHeldBack;
   r.newRace = GameManager::GM.Get() && GameManager::GM.Get() != before.Get();
   r.scene = e.ActiveSceneName();

@@ -1,4 +1,4 @@
-#include "race/session_statics.h"
+#include "race_ui/session_statics.h"
 
 #include "race/game_manager.h"
 #include "race/race_links.h"
