@@ -10,7 +10,7 @@
 #include "platform/core/headless.h"
 #include "platform/physics/physics.h"
 #include "race/game_manager_state.h"
-#include "scenes/car_factory.h"
+#include "vehicle/cars/car_factory.h"
 #include "vehicle/global_control.h"
 #include "vehicle/vehicle_parent.h"
 

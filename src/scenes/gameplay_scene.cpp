@@ -27,7 +27,7 @@
 #include "race/opponent/follow_ai.h"
 #include "race/opponent/jet_detector.h"
 #include "race/opponent/vehicle_waypoint.h"
-#include "race/start_presentation.h"
+#include "race/presentation/start_presentation.h"
 #include "race/trigger_system.h"
 #include "race/vehicle_menu.h"
 #include "race_ui/results_screen.h"

@@ -13,7 +13,7 @@
 #include "platform/core/headless.h"
 #include "platform/physics/physics.h"
 #include "race/game_manager_state.h"
-#include "scenes/car_factory.h"
+#include "vehicle/cars/car_factory.h"
 #include "vehicle/gas_motor.h"
 #include "vehicle/gearbox_transmission.h"
 #include "vehicle/global_control.h"

@@ -20,7 +20,7 @@
 #include "race/opponent/follow_ai.h"
 #include "race/opponent/jet_detector.h"
 #include "race/opponent/vehicle_waypoint.h"
-#include "scenes/car_factory.h"
+#include "vehicle/cars/car_factory.h"
 #include "vehicle/gas_motor.h"
 #include "vehicle/gearbox_transmission.h"
 #include "vehicle/global_control.h"
