@@ -30,6 +30,7 @@
 #include "vehicle/gas_motor.h"
 #include "vehicle/suspension.h"
 #include "vehicle/vehicle_assist.h"
+#include "vehicle/wheel.h"
 
 namespace game {
 
@@ -82,10 +83,15 @@ sl::GameObject* Ancestor(const sl::Ref<sl::GameObject>& object, int levels) {
 
 // ---------------------------------------------------------------- static state
 
+void GameManager::SetUpdateMeter(bool on) {
+  Update_Meter = on;
+  Wheel::groundContact = on;
+}
+
 void GameManager::Reset() {
   GameOver = false;
   Give_Boost = false;
-  Update_Meter = false;
+  SetUpdateMeter(false);
   GameStart = false;
   Early_Shift = false;
   Perfect_Shift = false;
@@ -115,7 +121,7 @@ void GameManager::Awake() {
   }
 
   GM = this;
-  Update_Meter = false;
+  SetUpdateMeter(false);
   GameOver = false;
   // Reset() leaves the signals the controls recompute every race frame; the last race's would
   // show its "get set" prompt through this race's countdown.
@@ -251,7 +257,7 @@ void GameManager::Start_Input() {
       if (sl::GameObject* rpm = ui->Rpm_Needle.Get()) rpm->transform.SetLocalEulerAngles(currentAngle);
     }
   }
-  Update_Meter = true;
+  SetUpdateMeter(true);
 
   _Motor = car ? car->GetComponentInChildren<GasMotor>(true) : nullptr;
   if (const Motor* m = _Motor.Get()) initialEnginePower = m->power;

@@ -27,7 +27,6 @@
 #include "platform/core/ref.h"
 #include "platform/core/sequence.h"
 #include "platform/math/vector.h"
-#include "race/game_manager_state.h"
 #include "race/opponent/racer_values.h"
 
 namespace sl {
@@ -78,8 +77,10 @@ class GameManager : public sl::Component {
   static inline bool GameOver = false;    ///< the player's outcome has been decided
   static inline bool ChangeGear = false;  ///< the engine has been inside the perfect band once
   /// The race is running: the tachometer follows the engine and the wheels update their ground
-  /// contact. The storage is shared with the vehicle simulation's copy of the flag.
-  static inline bool& Update_Meter = GameManagerStatics::Update_Meter;
+  /// contact. Written only through SetUpdateMeter, which passes it on to the wheels' gate
+  /// (Wheel::groundContact).
+  static inline bool Update_Meter = false;
+  static void SetUpdateMeter(bool on);
 
   /// Clears the race flags (not `Early_Prompt` and `Get_Ready`, which every frame recomputes) and
   /// the finish line's clock flag. The interface calls it before reloading for a restart.

@@ -6,11 +6,13 @@
 #include "race_ui/menu_entry.h"
 #include "race_ui/retry_timer.h"
 #include "race_ui/ui_controller.h"
+#include "vehicle/wheel.h"
 
 namespace game {
 
 void ResetRaceSessionStatics() {
   GameManager::Reset();
+  Wheel::groundContact = true;  // no race holds the wheels off the ground
   GameManager::GM = nullptr;
   GameManager::UC = nullptr;
   GameManager::CurrentLevelNo = 0;
