@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "app/paths.h"
-#include "app/race_command.h"
 #include "platform/core/log.h"
+#include "race_tool/race_tool.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "app/paths.h"
 #include "app/play.h"
-#include "app/race_command.h"
+#include "race_tool/race_tool.h"
 
 #ifndef SL_VERSION
 #define SL_VERSION "0.0.0"

@@ -1,4 +1,4 @@
-#include "app/race_command.h"
+#include "race_tool/race_tool.h"
 
 #include "race_ui/session_statics.h"
 
