@@ -495,6 +495,7 @@ void GameManager::HandOver() {
   const Outcome outcome = std::exchange(pendingOutcome, Outcome::None);
   RaceInterface* ui = UC.Get();
   if (!ui || outcome == Outcome::None) return;
+  handedOver = outcome;
   if (outcome == Outcome::Win)
     ui->LevelComplete();
   else

@@ -146,6 +146,8 @@ class GameManager : public sl::Component {
   /// What the finish line decided and the interface has not been handed yet.
   enum class Outcome { None, Win, Loss };
   Outcome pendingOutcome = Outcome::None;
+  /// The outcome handed to the interface (None until HandOver has passed one on).
+  Outcome handedOver = Outcome::None;
 
   // ================================================================ operations
   /// Releases both cars and starts the clock (the start request, or the interface's start button).

@@ -354,10 +354,9 @@ void HeadlessRace::Observe() {
   if (!rivalCrossing_ && gm->AI_Won) rivalCrossing_ = SceneTime();
   if (rival && release_ && !takeOff_)
     if (const auto* fly = rival->GetComponent<FlyJet>(); fly && fly->IsEnabled()) takeOff_ = e.Time().time - *release_;
-  if (const UIController* ui = Interface();
-      ui && !handOver_ && (ui->levelCompleteCalls > 0 || ui->levelFailCalls > 0)) {
+  if (!handOver_ && gm->handedOver != GameManager::Outcome::None) {
     handOver_ = SceneTime();
-    won_ = ui->levelCompleteCalls > 0;
+    won_ = gm->handedOver == GameManager::Outcome::Win;
   }
 }
 

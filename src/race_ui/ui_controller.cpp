@@ -57,7 +57,6 @@ void UIController::Awake() {
 // ---------------------------------------------------------------- race session hand-overs
 
 void UIController::LevelComplete() {
-  ++levelCompleteCalls;
   sl::Store* store = GetEngine().GetStore();
   if (GameManager::_justPlayThisLevel) {
     // A level played through the watch-a-video offer unlocks nothing and leaves the loss streak.
@@ -93,7 +92,6 @@ sl::Sequence UIController::LevelCompleteAd() {
 }
 
 void UIController::LevelFail() {
-  ++levelFailCalls;
   TriggerSystem::Timer = false;
   SetActive(Level_Fail, true);
   int failures = 1;
@@ -149,7 +147,6 @@ void UIController::LetTheUserPlayAgain() {
 }
 
 void UIController::Restrict_() {
-  ++restrictCalls;
   StopSequence("_Wait");
   SetActive(RestrictPrompt, true);
   StartSequence("_Wait", _Wait());

@@ -59,11 +59,6 @@ class UIController : public RaceInterface {
   sl::Ref<sl::GameObject> RestrictPrompt;
 
   // ---- run-time state
-  /// How often the race session handed over a win, a loss or a restricted area; the race tests
-  /// read these to see the hand-over happen.
-  int levelCompleteCalls = 0;
-  int levelFailCalls = 0;
-  int restrictCalls = 0;
   /// The retry wait holds the restart back (set with the penalty, cleared by LetTheUserPlayAgain).
   bool restartHeldBack = false;
 

@@ -123,7 +123,7 @@ void RaceFixture::BuildScene(sl::Engine& e, const RaceOptions& options) {
 
   // Interface.
   sl::GameObject* canvas = e.CreateObject("Canvas");
-  ui = canvas->AddComponent<UIController>();
+  ui = canvas->AddComponent<RecordingUI>();
   ui->InGame = Child(e, "InGame", canvas);
   ui->Meter = Child(e, "Meter", canvas);
   ui->Level_Complete = Child(e, "Level_Complete", canvas, false);

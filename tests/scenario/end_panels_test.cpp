@@ -108,8 +108,8 @@ Result RaceAndLeave(bool win, int failuresBefore, Way way, When when) {
     return ui && HeadlessRace::Shown(win ? ui->Level_Complete : ui->Level_Fail);
   };
   const auto handedOver = [&] {
-    const UIController* ui = race.Interface();
-    return ui && ui->levelCompleteCalls + ui->levelFailCalls > 0;
+    const GameManager* gm = race.Race();
+    return gm && gm->handedOver != GameManager::Outcome::None;
   };
   for (int i = 0; i < 60 * 60 && !(when == When::PanelShows ? panelUp() : handedOver()); ++i) race.Frame(*driver);
   EXPECT_TRUE(panelUp()) << "the end panel never came up";
