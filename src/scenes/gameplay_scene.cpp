@@ -30,6 +30,7 @@
 #include "race/presentation/start_presentation.h"
 #include "race/trigger_system.h"
 #include "race/vehicle_menu.h"
+#include "race_ui/race_session.h"
 #include "race_ui/results_screen.h"
 #include "race_ui/retry_timer.h"
 #include "race_ui/ui_controller.h"
@@ -563,7 +564,6 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   canvas->AddComponent<sl::Canvas>();
   UIController& ui = *canvas->AddComponent<UIController>();
   out.ui = &ui;
-  ui.GM = &gm;
 
   // ---- the head-up display
   GameObject* hud = l.Full("InGame", canvas);
@@ -958,45 +958,44 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
   GameObject* spawnPoint = engine.CreateObject("Spawner");
   spawnPoint->transform.SetPosition({strip::kPlayerLaneX, 0, strip::kStagingZ});  // on the road, as for the rival
   auto* spawner = spawnPoint->AddComponent<VehicleMenu>();
-  spawner->cam = cameras.cameraControl;
   for (const CarSpec& spec : content.cars) spawner->vehicles.push_back(PlayerCar(spec));
-  spawner->speedText = ui.speed;
-  spawner->gearText = ui.gear;
-  spawner->boostMeter = ui.boost;
 
   GameObject* destination = engine.CreateObject("Destination");
   destination->transform.SetPosition({0, 0, strip::kFinishZ});
 
-  gm->uicontroller = ui.ui;
-  gm->VM = spawner;
-  gm->MainCamera = cameras.mainCamera;
-  gm->target = playerRoute.first;
-  gm->Destination = destination;
-  gm->levelTable = content.levels;
+  RaceSession session{.race = gm,
+                      .ui = ui.ui,
+                      .distances = distances,
+                      .spawner = spawner,
+                      .chaseCamera = cameras.cameraControl,
+                      .winCutScene = cameras.winCutScene,
+                      .mainCamera = cameras.mainCamera,
+                      .firstWaypoint = playerRoute.first,
+                      .destination = destination,
+                      .shiftBlinker = ui.shiftBlinker,
+                      .finalFlag = ui.finalFlag,
+                      .finishBanner = ui.finishBanner,
+                      .coinsWinText = ui.coins,
+                      .levels = content.levels,
+                      .speedText = ui.speed,
+                      .gearText = ui.gear,
+                      .boostMeter = ui.boost};
   gm->playerValues.player_Name = "You";
   gm->Start_Acc = true;        // the accelerator button drives the car
   gm->GivePlayerBoost = true;  // perfect shifts and launches boost the player ...
   gm->GiveEnemyDrag = true;    // ... and hold the rival back on every level
-  gm->coinsWinText = ui.coins;
-  gm->shiftBlinker = ui.shiftBlinker;
-  gm->_FinalShashka = ui.finalFlag;
-  gm->levelFinishShashka = ui.finishBanner;
-  distances->Destination = destination;
-  distances->PlayerDistanceUI = ui.ui->Player_Distance;
-  distances->EnemyDistanceUI = ui.ui->Enemy_Distance;
 
   GameObject* engineSound = engine.CreateObject("Engine");
   auto* idle = engineSound->AddComponent<sl::AudioSource>();
   idle->clip = sl::MakeClip("engine", 4);
   idle->loop = true;
   idle->playOnAwake = true;
-  gm->Engine = engineSound;
+  session.engineSound = engineSound;
   GameObject* screech = engine.CreateObject("TireScreech");
   screech->AddComponent<sl::AudioSource>()->clip = sl::MakeClip("screech", 1.2f);
   screech->SetActive(false);
-  gm->TireScreech = screech;
-  gm->Starting_Anim = BuildStartAnimation(engine, ui.countdown, cameras.startRig, spawner);
-  gm->_cutscene = cameras.winCutScene;
+  session.tireScreech = screech;
+  session.startAnimation = BuildStartAnimation(engine, ui.countdown, cameras.startRig, spawner);
   if (auto* camButton = ui.ui->camChange_btn ? ui.ui->camChange_btn->GetComponent<sl::Button>() : nullptr) {
     const sl::Ref<CameraControl> chase = cameras.cameraControl;
     camButton->onClick.AddListener([chase] {
@@ -1010,7 +1009,7 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
     GameObject* route = slot.jet ? jetRoute.first : rivalRoute.first;
     GameObject* car = BuildOpponent(engine, content.OpponentCar(slot.slot), slot, route, *gm);
     car->transform.SetParent(&opponents->transform, true);
-    gm->Enemy_Cars.emplace_back(car);
+    session.opponents.push_back(car);
   }
 
   GameObject* finish = engine.CreateObject("Finish Line");
@@ -1019,7 +1018,7 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
   zone->isTrigger = true;
   zone->size = {16, 30, 1};  // up to 30 m: a jet flying over the line still reaches it
   auto* line = finish->AddComponent<TriggerSystem>();
-  line->GM = gm;
+  session.finishLine = line;
   GameObject* confetti = Child(engine, "Finish Confetti", finish, {0, -9, 2});
   confetti->AddComponent<sl::ParticleSystem>()->playOnAwake = true;
   confetti->SetActive(false);
@@ -1031,6 +1030,8 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
   takeOffZone->isTrigger = true;
   takeOffZone->size = {4, 3, 4};  // the rival's lane only
   takeOff->AddComponent<JetDetector>()->_go_Waypoints = jetRoute.group;
+
+  WireRaceSession(session);
 }
 
 }  // namespace game
