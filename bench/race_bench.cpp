@@ -3,20 +3,19 @@
 // seconds simulated per wall-clock second; the target is at least 500.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
-#include <optional>
 
-#include "app/paths.h"
-#include "app/race_command.h"
 #include "platform/core/log.h"
+#include "race_tool/race_tool.h"
 
 namespace {
 
 std::shared_ptr<const game::GameplayContent> Content() {
   static const auto content = [] {
     sl::debug::SetEchoToStderr(false);
-    return std::make_shared<const game::GameplayContent>(
-        game::GameplayContent::Load(game::ResolvePaths(std::nullopt).assets));
+    const char* assets = std::getenv("SHIFTLIGHT_ASSETS");  // as the program finds them
+    return std::make_shared<const game::GameplayContent>(game::GameplayContent::Load(assets ? assets : SL_ASSET_DIR));
   }();
   return content;
 }

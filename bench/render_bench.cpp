@@ -24,7 +24,7 @@
 #include "platform/render/windowed_runtime.h"
 #include "platform/store/memory_store.h"
 #include "race/game_manager.h"
-#include "race/session_statics.h"
+#include "race_ui/session_statics.h"
 #include "scenes/scenes.h"
 
 namespace {

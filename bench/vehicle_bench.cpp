@@ -9,8 +9,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/headless.h"
 #include "platform/physics/physics.h"
-#include "race/game_manager_state.h"
-#include "scenes/car_factory.h"
+#include "vehicle/cars/car_factory.h"
 #include "vehicle/global_control.h"
 #include "vehicle/vehicle_parent.h"
 
@@ -30,7 +29,6 @@ void BM_VehicleStep(benchmark::State& state) {
 
   sl::HeadlessRuntime run(0.02f);  // one frame = one physics step
   sl::Engine& engine = run.GetEngine();
-  game::GameManagerStatics::Update_Meter = true;
   engine.AddSystem<sl::PhysicsWorld>(engine);
   sl::GameObject* road = engine.CreateObject("Road");
   road->tag = "Road";
@@ -60,7 +58,6 @@ void BM_VehicleStep(benchmark::State& state) {
   }
   state.counters["per_car_step"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  game::GameManagerStatics::Update_Meter = false;
 }
 BENCHMARK(BM_VehicleStep)->Arg(2)->Arg(20)->Unit(benchmark::kMicrosecond);
 

@@ -11,7 +11,7 @@
 
 #include "app/paths.h"
 #include "app/play.h"
-#include "app/race_command.h"
+#include "app/tool_commands.h"
 
 #ifndef SL_VERSION
 #define SL_VERSION "0.0.0"

@@ -6,7 +6,7 @@
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
 #include "race/game_manager.h"
-#include "race_ui/ui_controller.h"
+#include "race/race_interface.h"
 #include "vehicle/gas_motor.h"
 #include "vehicle/gearbox_transmission.h"
 #include "vehicle/vehicle_parent.h"
@@ -44,7 +44,7 @@ void Car_Inputs_Custom::Update() {
   GameManager::Late_Prompt = p > l;
 
   bool feedbackShowing = false;
-  if (const UIController* ui = GameManager::UC.Get())
+  if (const RaceInterface* ui = GameManager::UC.Get())
     feedbackShowing = IsActive(ui->Perfect_Obj) || IsActive(ui->Early_Obj);
   GameManager::Get_Ready = 0.5f < p && p < 0.56f && !feedbackShowing;
 }

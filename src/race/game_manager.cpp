@@ -22,14 +22,15 @@
 #include "race/gauges.h"
 #include "race/level_table.h"
 #include "race/opponent/ai_controller.h"
+#include "race/race_interface.h"
 #include "race/race_links.h"
 #include "race/trigger_system.h"
 #include "race/vehicle_menu.h"
-#include "race_ui/ui_controller.h"
 #include "services/analytics.h"
 #include "vehicle/gas_motor.h"
 #include "vehicle/suspension.h"
 #include "vehicle/vehicle_assist.h"
+#include "vehicle/wheel.h"
 
 namespace game {
 
@@ -82,10 +83,15 @@ sl::GameObject* Ancestor(const sl::Ref<sl::GameObject>& object, int levels) {
 
 // ---------------------------------------------------------------- static state
 
+void GameManager::SetUpdateMeter(bool on) {
+  Update_Meter = on;
+  Wheel::groundContact = on;
+}
+
 void GameManager::Reset() {
   GameOver = false;
   Give_Boost = false;
-  Update_Meter = false;
+  SetUpdateMeter(false);
   GameStart = false;
   Early_Shift = false;
   Perfect_Shift = false;
@@ -115,7 +121,7 @@ void GameManager::Awake() {
   }
 
   GM = this;
-  Update_Meter = false;
+  SetUpdateMeter(false);
   GameOver = false;
   // Reset() leaves the signals the controls recompute every race frame; the last race's would
   // show its "get set" prompt through this race's countdown.
@@ -133,7 +139,7 @@ void GameManager::Awake() {
   }
 
   UC = uicontroller;
-  if (UIController* ui = UC.Get()) {
+  if (RaceInterface* ui = UC.Get()) {
     if (sl::Text* t = ui->Txt_Chapter.Get()) t->text = Txt_Chapter;
     if (sl::Text* t = ui->Txt_LvlDescription.Get()) t->text = Txt_LvlDescription;
     if (sl::Text* t = ui->Txt_Task.Get()) t->text = Txt_Task;
@@ -171,7 +177,7 @@ void GameManager::Start() {
   GetEngine().SetResolution(1024, 576, true);
   if (sl::GameObject* anim = Starting_Anim.Get())
     if (auto* animator = anim->GetComponent<sl::Animator>()) animator->speed = 0;
-  if (UIController* ui = UC.Get())
+  if (RaceInterface* ui = UC.Get())
     if (sl::GameObject* fade = ui->FadePanel.Get())
       if (auto* tween = fade->GetComponent<sl::PanelTween>()) tween->Play();
   _DistanceCalculator = gameObject.GetComponent<Distance_Calculator>();
@@ -246,7 +252,7 @@ void GameManager::Start_Input() {
       if (auto* animator = anim->GetComponent<sl::Animator>()) animator->SkipTo(startAnimGoTime);
   if (auto* intro = links::Find<links::IntroCamera>(introCamera.Get())) intro->EndIntro();
 
-  UIController* ui = UC.Get();
+  RaceInterface* ui = UC.Get();
   if (ui) {
     SetActive(ui->Level_Start, false);
     SetActive(ui->Rpm_Meter, true);
@@ -259,7 +265,7 @@ void GameManager::Start_Input() {
       if (sl::GameObject* rpm = ui->Rpm_Needle.Get()) rpm->transform.SetLocalEulerAngles(currentAngle);
     }
   }
-  Update_Meter = true;
+  SetUpdateMeter(true);
 
   _Motor = car ? car->GetComponentInChildren<GasMotor>(true) : nullptr;
   if (const Motor* m = _Motor.Get()) initialEnginePower = m->power;
@@ -294,7 +300,7 @@ void GameManager::Update() {
   if (sl::ScreenEffects* blur = motionBlur.Get())
     if (const VehicleMenu* vm = VM.Get()) blur->motionBlurAmount = vm->currentSpeed / 300;
 
-  UIController* ui = UC.Get();
+  RaceInterface* ui = UC.Get();
   if (GameStart) {
     if (auto* chase = links::Find<links::ChaseCamera>(Ancestor(MainCamera, 2)))
       if (sl::Component* c = links::AsComponent(chase)) c->SetEnabled(true);
@@ -347,7 +353,7 @@ void GameManager::HandleBoost() {
   Give_Boost = false;
 }
 
-void GameManager::ShowJudgement(UIController* ui, const sl::Ref<sl::GameObject>* judgement) {
+void GameManager::ShowJudgement(RaceInterface* ui, const sl::Ref<sl::GameObject>* judgement) {
   if (!judgement) return;
   const sl::Ref<sl::GameObject> none;
   const std::array<const sl::Ref<sl::GameObject>*, 4> slot = {
@@ -358,7 +364,7 @@ void GameManager::ShowJudgement(UIController* ui, const sl::Ref<sl::GameObject>*
 }
 
 void GameManager::ShowPrompts() {
-  UIController* ui = UC.Get();
+  RaceInterface* ui = UC.Get();
   if (!ui) return;
   const bool gearsLeft = CurrentGear < TotalGears;
 
@@ -403,7 +409,7 @@ void GameManager::ShowPrompts() {
 }
 
 void GameManager::SetNeedle(const std::string& sprite) {
-  if (UIController* ui = UC.Get())
+  if (RaceInterface* ui = UC.Get())
     if (sl::Image* img = ui->needle.Get()) img->sprite = sprite;
 }
 
@@ -449,7 +455,7 @@ void GameManager::FixedUpdate() {
   const float dt = GetEngine().Time().deltaTime;
   currentAngle = {mathf::LerpAngle(currentAngle.x, 0, dt), mathf::LerpAngle(currentAngle.y, 0, dt),
                   mathf::LerpAngle(currentAngle.z, TachometerAngle(engine->targetPitch), 0.1f)};
-  if (UIController* ui = UC.Get()) {
+  if (RaceInterface* ui = UC.Get()) {
     if (sl::GameObject* rpm = ui->Rpm_Needle.Get()) rpm->transform.SetLocalEulerAngles(currentAngle);
     // The band is marked where the needle stands at its bounds, so "shift in the green" is the
     // band the judgement uses.
@@ -468,14 +474,14 @@ void GameManager::GearUp() {
   if (CurrentGear >= TotalGears) return;
   Car_Inputs_Custom* inputs = _Inputs.Get();
   if (!inputs) return;  // before the race start there is no car to shift, and nothing to count
-  if (UIController* ui = UC.Get()) SetNeedle(ui->needle_blue);
+  if (RaceInterface* ui = UC.Get()) SetNeedle(ui->needle_blue);
   CurrentGear += 1;
   inputs->GearUp();
   GetEngine().SetTimeScale(1);
 }
 
 void GameManager::GearDown() {
-  if (UIController* ui = UC.Get()) SetNeedle(ui->needle_blue);
+  if (RaceInterface* ui = UC.Get()) SetNeedle(ui->needle_blue);
   if (Car_Inputs_Custom* inputs = _Inputs.Get()) inputs->GearDown();
 }
 
@@ -495,8 +501,9 @@ void GameManager::levelFail() {
 
 void GameManager::HandOver() {
   const Outcome outcome = std::exchange(pendingOutcome, Outcome::None);
-  UIController* ui = UC.Get();
+  RaceInterface* ui = UC.Get();
   if (!ui || outcome == Outcome::None) return;
+  handedOver = outcome;
   if (outcome == Outcome::Win)
     ui->LevelComplete();
   else
@@ -541,17 +548,17 @@ sl::Sequence GameManager::waitForTutorialComplete() {
   co_await sl::Wait(2);
   ShowBanner(levelFinishShashka, 0, UC ? UC->Toturial_level : sl::Ref<sl::GameObject>());
   co_await sl::Wait(5);
-  if (UIController* ui = UC.Get()) SetActive(ui->Toturial_level, true);
+  if (RaceInterface* ui = UC.Get()) SetActive(ui->Toturial_level, true);
 }
 
 // ---------------------------------------------------------------- focus helpers
 
 void GameManager::AreaUnAvailable() {
-  if (UIController* ui = UC.Get()) ui->Restrict_();
+  if (RaceInterface* ui = UC.Get()) ui->Restrict_();
 }
 
 void GameManager::ChangeFoucs(sl::GameObject* obj) {
-  UIController* ui = UC.Get();
+  RaceInterface* ui = UC.Get();
   sl::GameObject* panel = ui ? ui->FocusPanel.Get() : nullptr;
   if (!panel) return;
   panel->SetActive(true);
@@ -559,16 +566,16 @@ void GameManager::ChangeFoucs(sl::GameObject* obj) {
 }
 
 void GameManager::RemoveFocus(sl::GameObject* /*obj*/) {
-  if (UIController* ui = UC.Get()) SetActive(ui->FocusPanel, false);
+  if (RaceInterface* ui = UC.Get()) SetActive(ui->FocusPanel, false);
 }
 
 void GameManager::RemoveFocus(sl::GameObject* obj, sl::GameObject* parent) {
-  if (UIController* ui = UC.Get()) SetActive(ui->FocusPanel, false);
+  if (RaceInterface* ui = UC.Get()) SetActive(ui->FocusPanel, false);
   if (obj) obj->transform.SetParent(parent ? &parent->transform : nullptr, true);
 }
 
 void GameManager::Change_Task(const std::string& text) {
-  if (UIController* ui = UC.Get())
+  if (RaceInterface* ui = UC.Get())
     if (sl::Text* t = ui->Txt_Task.Get()) t->text = text;
 }
 

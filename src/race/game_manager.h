@@ -27,7 +27,6 @@
 #include "platform/core/ref.h"
 #include "platform/core/sequence.h"
 #include "platform/math/vector.h"
-#include "race/game_manager_state.h"
 #include "race/opponent/racer_values.h"
 
 namespace sl {
@@ -42,7 +41,7 @@ class Car_Inputs_Custom;
 class Distance_Calculator;
 class LevelTable;
 class Motor;
-class UIController;
+class RaceInterface;
 class VehicleMenu;
 
 /// The three interface texts one racer's line on the results screen is shown in.
@@ -54,7 +53,7 @@ class GameManager : public sl::Component {
  public:
   // ================================================================ race session static state
   static inline sl::Ref<GameManager> GM;          ///< the controller of the loaded scene
-  static inline sl::Ref<UIController> UC;         ///< its interface controller, from `uicontroller`
+  static inline sl::Ref<RaceInterface> UC;        ///< its interface controller, from `uicontroller`
   static inline int CurrentLevelNo = 0;           ///< 1..30, written by the menu's race launch
   static inline int Enemy_Index = 0;              ///< level number for progression analytics
   static inline int Car_Index = 0;                ///< the player's chosen car (garage order)
@@ -78,8 +77,10 @@ class GameManager : public sl::Component {
   static inline bool GameOver = false;    ///< the player's outcome has been decided
   static inline bool ChangeGear = false;  ///< the engine has been inside the perfect band once
   /// The race is running: the tachometer follows the engine and the wheels update their ground
-  /// contact. The storage is shared with the vehicle simulation's copy of the flag.
-  static inline bool& Update_Meter = GameManagerStatics::Update_Meter;
+  /// contact. Written only through SetUpdateMeter, which passes it on to the wheels' gate
+  /// (Wheel::groundContact).
+  static inline bool Update_Meter = false;
+  static void SetUpdateMeter(bool on);
 
   /// Clears the race flags (not `Early_Prompt` and `Get_Ready`, which every frame recomputes) and
   /// the finish line's clock flag. The interface calls it before reloading for a restart.
@@ -87,7 +88,7 @@ class GameManager : public sl::Component {
 
   // ================================================================ authored per scene
   // Scene references.
-  sl::Ref<UIController> uicontroller;
+  sl::Ref<RaceInterface> uicontroller;
   sl::Ref<VehicleMenu> VM;                          ///< spawner of the player's car
   sl::Ref<sl::GameObject> MainCamera;               ///< motion blur, boost effect and shake on it; drift on
                                                     ///< its parent; chase camera on its grandparent
@@ -150,6 +151,8 @@ class GameManager : public sl::Component {
   /// What the finish line decided and the interface has not been handed yet.
   enum class Outcome { None, Win, Loss };
   Outcome pendingOutcome = Outcome::None;
+  /// The outcome handed to the interface (None until HandOver has passed one on).
+  Outcome handedOver = Outcome::None;
 
   // ================================================================ operations
   /// Releases both cars and starts the clock (the start request, or the interface's start button).
@@ -163,7 +166,7 @@ class GameManager : public sl::Component {
   void levelComplete();
   /// Loss: starts the loss sequence.
   void levelFail();
-  /// Hands the decided outcome to the interface (UIController::LevelComplete or LevelFail) unless
+  /// Hands the decided outcome to the interface (RaceInterface::LevelComplete or LevelFail) unless
   /// that has been done: called at the end of the win and loss sequences, and by the interface on
   /// every way out of the race, so whichever comes first hands over and the other does nothing.
   void HandOver();
@@ -197,7 +200,7 @@ class GameManager : public sl::Component {
   void ShowPrompts();
   /// Shows `judgement` in the judgement slot and hides the others there (early, perfect and late
   /// shift, perfect launch): the slot shows one at a time.
-  void ShowJudgement(UIController* ui, const sl::Ref<sl::GameObject>* judgement);
+  void ShowJudgement(RaceInterface* ui, const sl::Ref<sl::GameObject>* judgement);
   void SetNeedle(const std::string& sprite);
   sl::Rigidbody* PlayerBody() const;
 

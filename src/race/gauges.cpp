@@ -7,9 +7,9 @@
 #include "platform/math/mathf.h"
 #include "platform/ui/graphic.h"
 #include "race/game_manager.h"
+#include "race/race_interface.h"
 #include "race/race_links.h"
 #include "race/trigger_system.h"
-#include "race_ui/ui_controller.h"
 
 namespace game {
 
@@ -111,7 +111,7 @@ void Distance_Calculator::Start() {
   if (!GM) GM = gameObject.GetComponent<GameManager>();
   if (const GameManager* gm = GM.Get()) {
     if (!Destination) Destination = gm->Destination;
-    if (const UIController* ui = gm->uicontroller.Get()) {
+    if (const RaceInterface* ui = gm->uicontroller.Get()) {
       if (!PlayerDistanceUI) PlayerDistanceUI = ui->Player_Distance;
       if (!EnemyDistanceUI) EnemyDistanceUI = ui->Enemy_Distance;
     }
@@ -141,7 +141,7 @@ void Distance_Calculator::FixedUpdate() {
   if (sl::Image* bar = EnemyDistanceUI.Get(); bar && enemyMeasured) bar->SetFillAmount(enemyFill);
 
   if (tutorial || !enemyMeasured) return;
-  if (UIController* ui = UIController::UC.Get()) {
+  if (RaceInterface* ui = RaceInterface::UC.Get()) {
     const bool first = playerFill > enemyFill;
     if (sl::Text* t = ui->Txt_Position.Get()) t->text = first ? "1" : "2";
     if (sl::Text* t = ui->Txt_Suffix.Get()) t->text = first ? "st" : "nd";

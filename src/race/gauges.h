@@ -26,7 +26,7 @@ namespace links {
 class CameraShake;
 }
 
-/// The launch gauge's needle (on UIController::Acceleromter_Needle). Holding the accelerator
+/// The launch gauge's needle (on RaceInterface::Acceleromter_Needle). Holding the accelerator
 /// winds the needle from 0 down to −75 degrees at 0.5 degrees per 1/60 s of scaled frame time
 /// (read back as 285 at full revs; the same speed at every refresh rate, still while paused) and
 /// releasing brings it back at the same rate; the sound, the tyre smoke and the camera
@@ -61,7 +61,7 @@ class Needle_Rotate : public sl::Component {
   links::CameraShake* Shake() const;
 };
 
-/// The tachometer's perfect band on its dial (on UIController::PerfectPatch). The race session
+/// The tachometer's perfect band on its dial (on RaceInterface::PerfectPatch). The race session
 /// turns the patch to where the needle stands at the band's start and calls Span each physics
 /// step; the patch's children show the band from there to where the needle stands at its end.
 /// The patch turns about the dial's centre; angles are Euler z degrees like the needle's

@@ -1,7 +1,9 @@
 #pragma once
-// Hand-over points from the race session to components of other subsystems that are not built
-// yet: the camera rig and its effects, the finish banner, the camera drift, the slowed set-piece
-// mover, a pursuer's follower, and the menu's chosen rival name.
+// Hand-over points from the race session to components of the subsystems built on top of it: the
+// camera rig and its effects (src/camera_input), the finish banner (src/race_ui), the camera
+// drift and the slowed set-piece mover (src/effects), a pursuer's follower (no level has one
+// yet), and the menu's chosen rival name. Those subsystems include the race; the race includes
+// none of them.
 //
 // The race code finds a hand-over point on a scene object by type (`object.GetComponent<Link>()`
 // cross-casts from the component), so the real component only has to derive from the matching

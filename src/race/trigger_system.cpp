@@ -10,8 +10,8 @@
 #include "race/game_manager.h"
 #include "race/opponent/ai_controller.h"
 #include "race/opponent/follow_ai.h"
+#include "race/race_interface.h"
 #include "race/race_links.h"
-#include "race_ui/ui_controller.h"
 
 namespace game {
 
@@ -41,7 +41,7 @@ void TriggerSystem::OnTriggerEnter(sl::Collider& other) {
   if (player) {
     if (!GameManager::GameOver) {
       GameManager::GameOver = true;
-      if (UIController* ui = UIController::UC.Get()) {
+      if (RaceInterface* ui = RaceInterface::UC.Get()) {
         SetActive(ui->InGame, false);
         SetActive(ui->Meter, false);
       }

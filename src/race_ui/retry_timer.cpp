@@ -71,7 +71,7 @@ sl::Sequence LifeTimer::DecreaseTimer() {
 void LifeTimer::GetRewardForWaiting() {
   if (sl::Store* store = GetEngine().GetStore()) SavedProgress(*store).SetFailureIndex(0);
   UIController* ui = _uic.Get();
-  if (!ui) ui = UIController::UC.Get();
+  if (!ui) ui = UIController::Loaded();
   if (ui) ui->LetTheUserPlayAgain();
   _b_isUserWaitingForLife = false;
 }

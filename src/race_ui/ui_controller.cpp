@@ -45,6 +45,8 @@ sl::Sequence loading1Ad(sl::Ref<AdsManager> ads) {
 
 // ---------------------------------------------------------------- creation
 
+UIController* UIController::Loaded() { return dynamic_cast<UIController*>(UC.Get()); }
+
 void UIController::Awake() {
   UC = this;
   GetEngine().SetTimeScale(1);
@@ -55,7 +57,6 @@ void UIController::Awake() {
 // ---------------------------------------------------------------- race session hand-overs
 
 void UIController::LevelComplete() {
-  ++levelCompleteCalls;
   sl::Store* store = GetEngine().GetStore();
   if (GameManager::_justPlayThisLevel) {
     // A level played through the watch-a-video offer unlocks nothing and leaves the loss streak.
@@ -91,7 +92,6 @@ sl::Sequence UIController::LevelCompleteAd() {
 }
 
 void UIController::LevelFail() {
-  ++levelFailCalls;
   TriggerSystem::Timer = false;
   SetActive(Level_Fail, true);
   int failures = 1;
@@ -147,7 +147,6 @@ void UIController::LetTheUserPlayAgain() {
 }
 
 void UIController::Restrict_() {
-  ++restrictCalls;
   StopSequence("_Wait");
   SetActive(RestrictPrompt, true);
   StartSequence("_Wait", _Wait());

@@ -29,64 +29,36 @@
 
 #include <string>
 
-#include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/core/sequence.h"
+#include "race/race_interface.h"
 #include "services/analytics_events.h"
 
 namespace sl {
 class Button;
 class GameObject;
-class Image;
-class Text;
 }  // namespace sl
 
 namespace game {
 
 class GameManager;
 
-class UIController : public sl::Component {
+class UIController : public RaceInterface {
  public:
-  static inline sl::Ref<UIController> UC;  ///< the controller of the loaded gameplay scene
+  /// The controller of the loaded gameplay scene (`UC`, kept by RaceInterface), or nullptr.
+  static UIController* Loaded();
 
   // ---- wired by the scene
   sl::Ref<GameManager> GM;  ///< target of the race buttons
 
-  // Panels.
-  sl::Ref<sl::GameObject> Level_Start, Level_Complete, Level_Fail, Level_Load, Level_Pause, Toturial_level;
+  // Panels the race does not switch (the rest are in RaceInterface).
+  sl::Ref<sl::GameObject> Level_Load, Level_Pause;
   sl::Ref<sl::GameObject> Btn_Pause;
   sl::Ref<sl::Button> _btn_RestartFromFail;
   sl::Ref<sl::GameObject> _go_Lifetimer;
   sl::Ref<sl::GameObject> RestrictPrompt;
-  sl::Ref<sl::GameObject> InGame;      ///< the in-race head-up display
-  sl::Ref<sl::GameObject> Meter;       ///< optional extra gauge panel
-  sl::Ref<sl::GameObject> FocusPanel;  ///< tutorial focus overlay
-  sl::Ref<sl::GameObject> FadePanel;   ///< full-screen fade with a PanelTween
-
-  // Texts.
-  sl::Ref<sl::Text> Txt_Task, Txt_Chapter, Txt_LvlDescription;
-  sl::Ref<sl::Text> Txt_TimerText;             ///< race clock
-  sl::Ref<sl::Text> Txt_Position, Txt_Suffix;  ///< "1" "st" / "2" "nd"
-
-  // Shift judgement and start prompts.
-  sl::Ref<sl::GameObject> Shift_Early_Prompt, Shift_Perfect_Prompt, Shift_Late_Prompt, Gear_Prompt;
-  sl::Ref<sl::GameObject> Early_Obj, Perfect_Obj, Late_Obj, Get_Ready, Start_Bar;
-  sl::Ref<sl::GameObject> PerfectPatch;  ///< marks the perfect band on the dial (ShiftBandMark)
-
-  // Gauges and race buttons revealed at the start.
-  sl::Ref<sl::GameObject> Rpm_Needle, Rpm_Meter;                    ///< tachometer
-  sl::Ref<sl::GameObject> Acceleromter_Needle, Acceleromter_Meter;  ///< launch gauge
-  sl::Ref<sl::GameObject> gear_btn, camChange_btn, gearUpText;
-  sl::Ref<sl::Image> needle;  ///< the tachometer needle picture
-  std::string needle_blue, needle_green, needle_red;
-  sl::Ref<sl::Image> Player_Distance, Enemy_Distance;  ///< filled progress bars
 
   // ---- run-time state
-  /// How often the race session handed over a win, a loss or a restricted area; the race tests
-  /// read these to see the hand-over happen.
-  int levelCompleteCalls = 0;
-  int levelFailCalls = 0;
-  int restrictCalls = 0;
   /// The retry wait holds the restart back (set with the penalty, cleared by LetTheUserPlayAgain).
   bool restartHeldBack = false;
 
@@ -103,15 +75,15 @@ class UIController : public sl::Component {
   // ---- race session hand-overs
   /// End of the win sequence: progress (unless the level is played without unlocking), the win
   /// panel, the completion ads and events.
-  void LevelComplete();
+  void LevelComplete() override;
   /// End of the loss sequence: stops the race clock, shows the loss panel, counts the loss, and
   /// either requests the fail ads (first loss in a row) or starts the retry wait.
   /// Both request no ads once the race is being left (they are then called on the way out).
-  void LevelFail();
+  void LevelFail() override;
   /// The retry wait is over (called by LifeTimer): hides the timer panel, restart works again.
   void LetTheUserPlayAgain();
   /// Shows the restricted-area prompt for 2 s of game time; a repeated call restarts the 2 s.
-  void Restrict_();
+  void Restrict_() override;
   /// Tutorial buttons: ends the focus on `obj` while the focus overlay is up.
   void RemoveFoucus(sl::GameObject* obj);
 

@@ -27,9 +27,10 @@
 #include "race/opponent/follow_ai.h"
 #include "race/opponent/jet_detector.h"
 #include "race/opponent/vehicle_waypoint.h"
-#include "race/start_presentation.h"
+#include "race/presentation/start_presentation.h"
 #include "race/trigger_system.h"
 #include "race/vehicle_menu.h"
+#include "race_ui/race_session.h"
 #include "race_ui/results_screen.h"
 #include "race_ui/retry_timer.h"
 #include "race_ui/ui_controller.h"
@@ -558,16 +559,33 @@ struct Interface {
   GameObject* finishBanner = nullptr;
 };
 
-Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& content) {
-  Layout l(e);
-  Interface out;
-  GameObject* canvas = e.CreateObject("Canvas");
-  canvas->AddComponent<sl::Canvas>();
-  UIController& ui = *canvas->AddComponent<UIController>();
-  out.ui = &ui;
-  ui.GM = &gm;
+/// What each part of the interface is built with: the canvas, its controller and the race.
+struct InterfaceBuild {
+  sl::Engine& e;
+  Layout& l;
+  GameObject* canvas;
+  UIController& ui;
+  GameManager& gm;
+  Interface& out;
+};
 
-  // ---- the head-up display
+/// An end panel: full screen, dimmed, with its title.
+GameObject* EndPanel(InterfaceBuild& b, const std::string& name, const std::string& title, Color titleColor) {
+  GameObject* p = b.l.Full(name, b.canvas, false);
+  Layout::Picture(p, "", palette::kDim);
+  b.l.Label("Title", p, Layout::kCentre, {0, 190}, {600, 70}, title, 54, titleColor);
+  return p;
+}
+
+void Bind(sl::Button* button, std::function<void()> handler) { button->onClick.AddListener(std::move(handler)); }
+
+/// The head-up display: race clock, position, progress bars, pause and camera buttons, GAS and the
+/// gear buttons. Returns it.
+GameObject* BuildHud(InterfaceBuild& b) {
+  Layout& l = b.l;
+  GameObject* canvas = b.canvas;
+  UIController& ui = b.ui;
+  Interface& out = b.out;
   GameObject* hud = l.Full("InGame", canvas);
   ui.InGame = hud;
   GameObject* clock = l.Element("Clock", hud, Layout::kTop, {0, -36}, {240, 52});
@@ -624,7 +642,15 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   Keys(down, {sl::Key::Q, sl::Key::DownArrow});
   ui.gearUpText = l.Plated("gearUpText", gears, Layout::kCentre, {0, 130}, {220, 28}, "SHIFT IN THE GREEN", 17,
                            palette::kGold, false);
+  return hud;
+}
 
+/// The shift prompts, the judgements, the start hint and the countdown, on the head-up display.
+void BuildPrompts(InterfaceBuild& b, GameObject* hud) {
+  Layout& l = b.l;
+  UIController& ui = b.ui;
+  GameManager& gm = b.gm;
+  Interface& out = b.out;
   // The race texts each have a place of their own, clear of each other and of the player's car.
   // From the intro to the chase the cameras show the car in the middle of the screen, within
   // about 0.31..0.71 of its height and 0.32..0.62 of its width, so the texts go above it (the shift
@@ -676,8 +702,14 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   GameObject* countdown =
       l.Plated("Countdown", hud, Layout::kBottom, {205, 100}, {150, 90}, "", 72, palette::kGold, false);
   out.countdown = countdown->GetComponentInChildren<sl::Text>(true);
+}
 
-  // ---- the gauges: the launch gauge before the start, the tachometer in its place after it
+/// The gauges: the launch gauge before the start, the tachometer in its place after it.
+void BuildGauges(InterfaceBuild& b) {
+  Layout& l = b.l;
+  GameObject* canvas = b.canvas;
+  UIController& ui = b.ui;
+  Interface& out = b.out;
   GameObject* meter = l.Full("Meter", canvas);
   ui.Meter = meter;
   const Vector2 dialAt{0, 106};
@@ -747,8 +779,13 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   out.boost = boostBar->AddComponent<sl::Slider>();
   out.boost->interactable = false;  // a read-out
   out.boost->SetValueWithoutNotify(1);
+}
 
-  // ---- panels
+/// The level's texts at the start.
+void BuildLevelStart(InterfaceBuild& b) {
+  Layout& l = b.l;
+  GameObject* canvas = b.canvas;
+  UIController& ui = b.ui;
   GameObject* start = l.Element("Level_Start", canvas, Layout::kTop, {0, -186}, {700, 92});
   Layout::Picture(start, "panel", palette::kPanel);
   start->AddComponent<sl::Button>()->onClick.AddListener([&ui] { ui.Btn_LevelStart(); });  // a tap dismisses it
@@ -759,7 +796,12 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   // The level's texts show while the intro camera does; the camera behind the car that follows
   // shows the car where the panel is.
   Flash(start, 3);
+}
 
+void BuildFinish(InterfaceBuild& b) {
+  Layout& l = b.l;
+  GameObject* canvas = b.canvas;
+  Interface& out = b.out;
   // The finish: a flag when the win sequence begins (the head-up display is gone by then), and
   // the banner that comes before the end panels, under them.
   out.finalFlag = l.Element("Final Flag", canvas, Layout::kTop, {0, -166}, {320, 60}, false);
@@ -777,28 +819,35 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   wipe->imagesOfFinish = {"finish_win", "finish_lose"};
   l.Label("Text", out.finishBanner, Layout::kCentre, {0, 0}, {530, 110}, "FINISH", 70, palette::kText);
   Flash(out.finishBanner, 5);  // it has played when the end panel comes up
+}
 
+/// The restricted-area prompt.
+void BuildRestrictPrompt(InterfaceBuild& b) {
+  Layout& l = b.l;
+  GameObject* canvas = b.canvas;
+  UIController& ui = b.ui;
   GameObject* restrict = l.Element("RestrictPrompt", canvas, Layout::kCentre, {0, -20}, {470, 60}, false);
   Layout::Picture(restrict, "panel", Color(0.5f, 0.08f, 0.05f, 0.85f));
   l.Label("Text", restrict, Layout::kCentre, {0, 0}, {460, 50}, "AREA NOT AVAILABLE", 28);
   ui.RestrictPrompt = restrict;
+}
 
-  const auto panel = [&](const std::string& name, const std::string& title, Color titleColor) {
-    GameObject* p = l.Full(name, canvas, false);
-    Layout::Picture(p, "", palette::kDim);
-    l.Label("Title", p, Layout::kCentre, {0, 190}, {600, 70}, title, 54, titleColor);
-    return p;
-  };
-  const auto bind = [](sl::Button* button, std::function<void()> handler) {
-    button->onClick.AddListener(std::move(handler));
-  };
-  // The rival's name as the race session takes it at its start (the menu's choice, else the level's).
+/// The rival's name as the race session takes it at its start (the menu's choice, else the level's).
+std::string RivalName(const GameplayContent& content) {
   std::string rival = MainMenuStatics::opponentName;
   if (rival.empty())
     if (const LevelInfo* level = content.levels->Level(GameManager::CurrentLevelNo)) rival = level->rival;
   if (rival.empty()) rival = "Rival";
+  return rival;
+}
 
-  GameObject* won = panel("Level_Complete", "YOU WIN!", palette::kGold);
+/// The win panel: results, prize and coins, restart, next level and menu.
+void BuildWinPanel(InterfaceBuild& b, const std::string& rival) {
+  sl::Engine& e = b.e;
+  Layout& l = b.l;
+  UIController& ui = b.ui;
+  Interface& out = b.out;
+  GameObject* won = EndPanel(b, "Level_Complete", "YOU WIN!", palette::kGold);
   ResultLines(l, won, 110, rival);
   l.Label("Prize Label", won, Layout::kCentre, {-70, -30}, {160, 36}, "PRIZE", 24, palette::kGold);
   out.coins = l.Label("coinsWinText", won, Layout::kCentre, {60, -30}, {120, 36}, "200", 24, palette::kGold);
@@ -810,23 +859,20 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   ching->clip = sl::MakeClip("coin", 0.3f);
   ching->loop = true;
   coins->coinChangeSound = ching;
-  bind(Keys(l.Button("Btn_Restart", won, Layout::kCentre, {-190, -190}, {160, 60}, "RESTART (R)"), {sl::Key::R}),
+  Bind(Keys(l.Button("Btn_Restart", won, Layout::kCentre, {-190, -190}, {160, 60}, "RESTART (R)"), {sl::Key::R}),
        [&ui] { ui.Btn_Restart(); });
-  bind(Keys(l.Button("Btn_NextLevel", won, Layout::kCentre, {0, -190}, {160, 60}, "NEXT (N)"),
+  Bind(Keys(l.Button("Btn_NextLevel", won, Layout::kCentre, {0, -190}, {160, 60}, "NEXT (N)"),
             {sl::Key::N, sl::Key::Return}),
        [&ui] { ui.LoadNextLevel(); });
-  bind(Keys(l.Button("Btn_MainMenu", won, Layout::kCentre, {190, -190}, {160, 60}, "MENU (M)"), {sl::Key::M}),
+  Bind(Keys(l.Button("Btn_MainMenu", won, Layout::kCentre, {190, -190}, {160, 60}, "MENU (M)"), {sl::Key::M}),
        [&ui] { ui.GoToMainMenu(); });
   ui.Level_Complete = won;
+}
 
-  GameObject* lost = panel("Level_Fail", "YOU LOST", palette::kRed);
-  l.Label("Task", lost, Layout::kCentre, {0, 110}, {600, 36}, "Shift in the green and beat " + rival, 22);
-  sl::Button* retry = Keys(l.Button("_btn_RestartFromFail", lost, Layout::kCentre, {-100, -190}, {180, 60}, "RETRY (R)"),
-                           {sl::Key::R, sl::Key::Return});
-  bind(retry, [&ui] { ui.Btn_Restart(); });
-  ui._btn_RestartFromFail = retry;
-  bind(Keys(l.Button("Btn_MainMenu", lost, Layout::kCentre, {100, -190}, {180, 60}, "MENU (M)"), {sl::Key::M}),
-       [&ui] { ui.GoToMainMenu(); });
+/// The retry wait on the loss panel: the time to the next try and the video that skips it.
+void BuildRetryWait(InterfaceBuild& b, GameObject* lost) {
+  Layout& l = b.l;
+  UIController& ui = b.ui;
   GameObject* lives = l.Element("_go_Lifetimer", lost, Layout::kCentre, {0, -40}, {440, 150}, false);
   Layout::Picture(lives, "panel", palette::kPanel);
   l.Label("Text", lives, Layout::kCentre, {0, 50}, {430, 30}, "Too many losses in a row. Next try in", 18);
@@ -834,7 +880,7 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   wait->_txtTimer = l.Label("Timer", lives, Layout::kCentre, {0, 14}, {200, 40}, "00:05:00", 30, palette::kGold);
   wait->_uic = &ui;
   const sl::Ref<LifeTimer> waitRef = wait;
-  bind(Keys(l.Button("WatchRewardedVideoToUnlockLevel", lives, Layout::kCentre, {0, -40}, {380, 50},
+  Bind(Keys(l.Button("WatchRewardedVideoToUnlockLevel", lives, Layout::kCentre, {0, -40}, {380, 50},
                      "WATCH A VIDEO TO RACE NOW (V)", palette::kGas),
             {sl::Key::V}),
        [waitRef] {
@@ -845,23 +891,53 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   l.Label("Text", noVideo, Layout::kCentre, {0, 0}, {390, 44}, "No video right now. Try again soon.", 18);
   wait->_go_VideoNotAvailable = noVideo;
   ui._go_Lifetimer = lives;
-  ui.Level_Fail = lost;
+}
 
-  GameObject* pausePanel = panel("Level_Pause", "PAUSED", palette::kText);
-  bind(Keys(l.Button("Btn_Resume", pausePanel, Layout::kCentre, {0, 40}, {220, 64}, "RESUME (P)"),
+/// The loss panel: the task, retry and menu, and the retry wait.
+void BuildLossPanel(InterfaceBuild& b, const std::string& rival) {
+  Layout& l = b.l;
+  UIController& ui = b.ui;
+  GameObject* lost = EndPanel(b, "Level_Fail", "YOU LOST", palette::kRed);
+  l.Label("Task", lost, Layout::kCentre, {0, 110}, {600, 36}, "Shift in the green and beat " + rival, 22);
+  sl::Button* retry = Keys(l.Button("_btn_RestartFromFail", lost, Layout::kCentre, {-100, -190}, {180, 60}, "RETRY (R)"),
+                           {sl::Key::R, sl::Key::Return});
+  Bind(retry, [&ui] { ui.Btn_Restart(); });
+  ui._btn_RestartFromFail = retry;
+  Bind(Keys(l.Button("Btn_MainMenu", lost, Layout::kCentre, {100, -190}, {180, 60}, "MENU (M)"), {sl::Key::M}),
+       [&ui] { ui.GoToMainMenu(); });
+  BuildRetryWait(b, lost);
+  ui.Level_Fail = lost;
+}
+
+void BuildPausePanel(InterfaceBuild& b) {
+  Layout& l = b.l;
+  UIController& ui = b.ui;
+  GameObject* pausePanel = EndPanel(b, "Level_Pause", "PAUSED", palette::kText);
+  Bind(Keys(l.Button("Btn_Resume", pausePanel, Layout::kCentre, {0, 40}, {220, 64}, "RESUME (P)"),
             {sl::Key::P, sl::Key::Escape}),
        [&ui] { ui.Btn_Resume(); });
-  bind(Keys(l.Button("Btn_Restart", pausePanel, Layout::kCentre, {0, -40}, {220, 64}, "RESTART (R)"), {sl::Key::R}),
+  Bind(Keys(l.Button("Btn_Restart", pausePanel, Layout::kCentre, {0, -40}, {220, 64}, "RESTART (R)"), {sl::Key::R}),
        [&ui] { ui.Btn_Restart(); });
-  bind(Keys(l.Button("Btn_MainMenu", pausePanel, Layout::kCentre, {0, -120}, {220, 64}, "MENU (M)"), {sl::Key::M}),
+  Bind(Keys(l.Button("Btn_MainMenu", pausePanel, Layout::kCentre, {0, -120}, {220, 64}, "MENU (M)"), {sl::Key::M}),
        [&ui] { ui.GoToMainMenu(); });
   ui.Level_Pause = pausePanel;
+}
 
-  GameObject* trained = panel("Toturial_level", "TRAINING COMPLETE", palette::kGold);
-  bind(Keys(l.Button("Btn_Continue", trained, Layout::kCentre, {0, -150}, {220, 64}, "CONTINUE"), {sl::Key::Return}),
+/// The tutorial's end panel.
+void BuildTutorialPanel(InterfaceBuild& b) {
+  Layout& l = b.l;
+  UIController& ui = b.ui;
+  GameObject* trained = EndPanel(b, "Toturial_level", "TRAINING COMPLETE", palette::kGold);
+  Bind(Keys(l.Button("Btn_Continue", trained, Layout::kCentre, {0, -150}, {220, 64}, "CONTINUE"), {sl::Key::Return}),
        [&ui] { ui.GoToMainMenu(); });
   ui.Toturial_level = trained;
+}
 
+/// The tutorial focus overlay, the loading screen and the fade the scene opens with.
+void BuildOverlays(InterfaceBuild& b) {
+  Layout& l = b.l;
+  GameObject* canvas = b.canvas;
+  UIController& ui = b.ui;
   GameObject* focus = l.Full("FocusPanel", canvas, false);
   Layout::Picture(focus, "", Color(0, 0, 0, 0.6f));
   ui.FocusPanel = focus;
@@ -881,6 +957,30 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   tween->deactivateWhenClosed = true;
   tween->duration = 1;
   ui.FadePanel = fade;
+}
+
+Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& content) {
+  Layout l(e);
+  Interface out;
+  GameObject* canvas = e.CreateObject("Canvas");
+  canvas->AddComponent<sl::Canvas>();
+  UIController& ui = *canvas->AddComponent<UIController>();
+  out.ui = &ui;
+  InterfaceBuild b{e, l, canvas, ui, gm, out};
+
+  // Built in this order, which is their order on the canvas.
+  GameObject* hud = BuildHud(b);
+  BuildPrompts(b, hud);
+  BuildGauges(b);
+  BuildLevelStart(b);
+  BuildFinish(b);
+  BuildRestrictPrompt(b);
+  const std::string rival = RivalName(content);
+  BuildWinPanel(b, rival);
+  BuildLossPanel(b, rival);
+  BuildPausePanel(b);
+  BuildTutorialPanel(b);
+  BuildOverlays(b);
   return out;
 }
 
@@ -963,47 +1063,46 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
   GameObject* spawnPoint = engine.CreateObject("Spawner");
   spawnPoint->transform.SetPosition({strip::kPlayerLaneX, 0, strip::kStagingZ});  // on the road, as for the rival
   auto* spawner = spawnPoint->AddComponent<VehicleMenu>();
-  spawner->cam = cameras.cameraControl;
   for (const CarSpec& spec : content.cars) spawner->vehicles.push_back(PlayerCar(spec));
-  spawner->speedText = ui.speed;
-  spawner->gearText = ui.gear;
-  spawner->boostMeter = ui.boost;
 
   GameObject* destination = engine.CreateObject("Destination");
   destination->transform.SetPosition({0, 0, strip::kFinishZ});
 
-  gm->uicontroller = ui.ui;
-  gm->VM = spawner;
-  gm->MainCamera = cameras.mainCamera;
-  gm->target = playerRoute.first;
-  gm->Destination = destination;
-  gm->levelTable = content.levels;
+  RaceSession session{.race = gm,
+                      .ui = ui.ui,
+                      .distances = distances,
+                      .spawner = spawner,
+                      .chaseCamera = cameras.cameraControl,
+                      .winCutScene = cameras.winCutScene,
+                      .mainCamera = cameras.mainCamera,
+                      .firstWaypoint = playerRoute.first,
+                      .destination = destination,
+                      .shiftBlinker = ui.shiftBlinker,
+                      .finalFlag = ui.finalFlag,
+                      .finishBanner = ui.finishBanner,
+                      .coinsWinText = ui.coins,
+                      .levels = content.levels,
+                      .speedText = ui.speed,
+                      .gearText = ui.gear,
+                      .boostMeter = ui.boost};
   gm->playerValues.player_Name = "You";
   gm->Start_Acc = true;        // the accelerator button drives the car
   gm->GivePlayerBoost = true;  // perfect shifts and launches boost the player ...
   gm->GiveEnemyDrag = true;    // ... and hold the rival back on every level
-  gm->coinsWinText = ui.coins;
-  gm->shiftBlinker = ui.shiftBlinker;
-  gm->_FinalShashka = ui.finalFlag;
-  gm->levelFinishShashka = ui.finishBanner;
-  distances->Destination = destination;
-  distances->PlayerDistanceUI = ui.ui->Player_Distance;
-  distances->EnemyDistanceUI = ui.ui->Enemy_Distance;
 
   GameObject* engineSound = engine.CreateObject("Engine");
   auto* idle = engineSound->AddComponent<sl::AudioSource>();
   idle->clip = sl::MakeClip("engine", 4);
   idle->loop = true;
   idle->playOnAwake = true;
-  gm->Engine = engineSound;
+  session.engineSound = engineSound;
   GameObject* screech = engine.CreateObject("TireScreech");
   screech->AddComponent<sl::AudioSource>()->clip = sl::MakeClip("screech", 1.2f);
   screech->SetActive(false);
-  gm->TireScreech = screech;
-  gm->Starting_Anim = BuildStartAnimation(engine, ui.countdown, cameras.startRig, spawner);
-  gm->startAnimGoTime = kCountdownGo;
-  gm->introCamera = cameras.intro;
-  gm->_cutscene = cameras.winCutScene;
+  session.tireScreech = screech;
+  session.startAnimation = BuildStartAnimation(engine, ui.countdown, cameras.startRig, spawner);
+  session.startAnimationGo = kCountdownGo;
+  session.introCamera = cameras.intro;
   if (auto* camButton = ui.ui->camChange_btn ? ui.ui->camChange_btn->GetComponent<sl::Button>() : nullptr) {
     const sl::Ref<CameraControl> chase = cameras.cameraControl;
     camButton->onClick.AddListener([chase] {
@@ -1017,7 +1116,7 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
     GameObject* route = slot.jet ? jetRoute.first : rivalRoute.first;
     GameObject* car = BuildOpponent(engine, content.OpponentCar(slot.slot), slot, route, *gm);
     car->transform.SetParent(&opponents->transform, true);
-    gm->Enemy_Cars.emplace_back(car);
+    session.opponents.push_back(car);
   }
 
   GameObject* finish = engine.CreateObject("Finish Line");
@@ -1026,7 +1125,7 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
   zone->isTrigger = true;
   zone->size = {16, 30, 1};  // up to 30 m: a jet flying over the line still reaches it
   auto* line = finish->AddComponent<TriggerSystem>();
-  line->GM = gm;
+  session.finishLine = line;
   GameObject* confetti = Child(engine, "Finish Confetti", finish, {0, -9, 2});
   confetti->AddComponent<sl::ParticleSystem>()->playOnAwake = true;
   confetti->SetActive(false);
@@ -1038,6 +1137,8 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
   takeOffZone->isTrigger = true;
   takeOffZone->size = {4, 3, 4};  // the rival's lane only
   takeOff->AddComponent<JetDetector>()->_go_Waypoints = jetRoute.group;
+
+  WireRaceSession(session);
 }
 
 }  // namespace game

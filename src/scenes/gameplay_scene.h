@@ -32,7 +32,7 @@
 
 #include "platform/core/engine.h"
 #include "race/level_table.h"
-#include "scenes/car_factory.h"
+#include "vehicle/cars/car_factory.h"
 
 namespace game {
 

@@ -5,7 +5,6 @@
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/physics/physics.h"
-#include "race/game_manager_state.h"
 #include "vehicle/drive_force.h"
 #include "vehicle/global_control.h"
 #include "vehicle/ground_surface.h"
@@ -84,7 +83,7 @@ void Wheel::FixedUpdate() {
   actualTargetRPM = sus->driveInverted ? -drive->rpm : drive->rpm;
   actualTorque = sus->driveEnabled ? mathf::Lerp(drive->torque, std::fabs(car->accelInput), car->burnout) : 0;
 
-  if (GameManagerStatics::Update_Meter) GetWheelContact();
+  if (groundContact) GetWheelContact();
 
   airTime = grounded ? 0 : airTime + dt;
   forceApplicationPoint = applyForceAtGroundContact ? contactPoint.point : transform.Position();

@@ -1,8 +1,7 @@
 #pragma once
 // Wheel: a ray-cast wheel with its drive response and tyre friction.
 //
-// Sits on a child of its Suspension. Each physics step (while the race is running, see
-// GameManagerStatics::Update_Meter) it casts a ray down the suspension to find the ground,
+// Sits on a child of its Suspension. Each physics step (while `groundContact` is on) it casts a ray down the suspension to find the ground,
 // turns its drive record into a wheel speed — the torque sets how far the speed is pulled from
 // the ground speed towards the drivetrain's target — and pushes the body with friction
 // accelerations from the forward and sideways slip. It reports its speed up the drivetrain as
@@ -48,6 +47,11 @@ enum class SlipDependenceMode { dependent = 0, forward = 1, sideways = 2, indepe
 
 class Wheel : public sl::Component {
  public:
+  /// The ground-contact gate of every wheel: while it is off no wheel looks for the ground, so
+  /// every car reports no grounded wheel. On by default, so a car driven on its own takes ground
+  /// at once; the race session holds it off until its start (it follows GameManager::Update_Meter).
+  static inline bool groundContact = true;
+
   // ---- authored per car
   float tireRadius = 0, rimRadius = 0, tireWidth = 0, rimWidth = 0;  ///< m
   float tirePressure = 1;

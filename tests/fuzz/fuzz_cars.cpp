@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "scenes/car_factory.h"
+#include "vehicle/cars/car_factory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

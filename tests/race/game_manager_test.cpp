@@ -16,6 +16,7 @@
 #include "services/analytics.h"
 #include "vehicle/vehicle_assist.h"
 #include "vehicle/vehicle_parent.h"
+#include "vehicle/wheel.h"
 
 namespace game {
 namespace {
@@ -42,12 +43,15 @@ TEST(GameManagerStatics, ResetClearsTheRaceFlagsButNotTheRecomputedSignals) {
   EXPECT_TRUE(GameManager::Get_Ready);
 }
 
-TEST(GameManagerStatics, UpdateMeterIsTheFlagTheWheelsRead) {
+TEST(GameManagerStatics, TheWheelsTakeGroundOnlyOnceTheRaceHasStarted) {
   RaceFixture f;
-  GameManager::Update_Meter = true;
-  EXPECT_TRUE(GameManagerStatics::Update_Meter);
-  GameManagerStatics::Update_Meter = false;
-  EXPECT_FALSE(GameManager::Update_Meter);
+  f.Build({.level = 9});
+  EXPECT_FALSE(Wheel::groundContact) << "held off from the race's creation";
+  f.EndHold();
+  f.StartRace();
+  EXPECT_TRUE(Wheel::groundContact);
+  GameManager::Reset();
+  EXPECT_FALSE(Wheel::groundContact) << "a restart holds the wheels off again";
 }
 
 // ---------------------------------------------------------------- creation

@@ -1,6 +1,7 @@
 #include "race/race_fixture.h"
 
-#include "race/session_statics.h"
+#include "race_ui/race_session.h"
+#include "race_ui/session_statics.h"
 
 #include "platform/core/log.h"
 #include "platform/tween/panel_tween.h"
@@ -123,7 +124,7 @@ void RaceFixture::BuildScene(sl::Engine& e, const RaceOptions& options) {
 
   // Interface.
   sl::GameObject* canvas = e.CreateObject("Canvas");
-  ui = canvas->AddComponent<UIController>();
+  ui = canvas->AddComponent<RecordingUI>();
   ui->InGame = Child(e, "InGame", canvas);
   ui->Meter = Child(e, "Meter", canvas);
   ui->Level_Complete = Child(e, "Level_Complete", canvas, false);
@@ -189,21 +190,23 @@ void RaceFixture::BuildScene(sl::Engine& e, const RaceOptions& options) {
   spawner = spawnObj->AddComponent<VehicleMenu>();
   spawner->vehicles = options.cars;
   if (spawner->vehicles.empty()) spawner->vehicles = {BuildStubCar, BuildStubCar};
-  spawner->cam = chase;
 
   // Race session.
   sl::GameObject* race = e.CreateObject("Race");
   gm = race->AddComponent<GameManager>();
   distances = race->AddComponent<Distance_Calculator>();
-  gm->uicontroller = ui;
-  gm->VM = spawner;
-  gm->MainCamera = cam;
+  RaceSession session{.race = gm,
+                      .ui = ui,
+                      .distances = distances,
+                      .spawner = spawner,
+                      .chaseCamera = chase,
+                      .mainCamera = cam,
+                      .levels = options.levelTable ? table : nullptr};
   gm->isToturial = options.tutorial;
-  if (options.levelTable) gm->levelTable = table;
-  gm->target = e.CreateObject("Waypoint 1");
+  session.firstWaypoint = e.CreateObject("Waypoint 1");
   sl::GameObject* destination = e.CreateObject("Destination");
   destination->transform.SetPosition({0, 0, 400});
-  gm->Destination = destination;
+  session.destination = destination;
   opponentParent = e.CreateObject("Opponents");
   opponents.clear();
   for (int slot = 0; slot < options.opponentSlots; ++slot) {
@@ -212,13 +215,13 @@ void RaceFixture::BuildScene(sl::Engine& e, const RaceOptions& options) {
     o->transform.SetParent(&opponentParent->transform, false);
     o->transform.SetPosition({4, options.physics ? 0.02f : 0.5f, 0});
     opponents.push_back(o);
-    gm->Enemy_Cars.emplace_back(o);
+    session.opponents.push_back(o);
   }
-  gm->Engine = e.CreateObject("EngineSound");
+  session.engineSound = e.CreateObject("EngineSound");
   sl::GameObject* screech = Child(e, "TireScreech", nullptr, false);
   screech->AddComponent<sl::AudioSource>()->clip = sl::MakeClip("screech", 1);
-  gm->TireScreech = screech;
-  gm->shiftBlinker = Child(e, "shiftBlinker", nullptr, false);
+  session.tireScreech = screech;
+  session.shiftBlinker = Child(e, "shiftBlinker", nullptr, false);
   sl::GameObject* startAnim = e.CreateObject("Starting_Anim");
   startAnimator = startAnim->AddComponent<sl::Animator>();
   sl::GameObject* counter = Child(e, "321", startAnim, false);
@@ -231,17 +234,16 @@ void RaceFixture::BuildScene(sl::Engine& e, const RaceOptions& options) {
                               if (countdownEnds) countdown->AnimEnd();
                             }}}});
   startAnimator->Play("Countdown");
-  gm->Starting_Anim = startAnim;
-  if (options.coinsText) gm->coinsWinText = TextChild(e, "coinsWinText", canvas);
-  gm->_FinalShashka = Child(e, "_FinalShashka", nullptr, false);
+  session.startAnimation = startAnim;
+  if (options.coinsText) session.coinsWinText = TextChild(e, "coinsWinText", canvas);
+  session.finalFlag = Child(e, "_FinalShashka", nullptr, false);
   sl::GameObject* cut = e.CreateObject("CutScene");
   cutscene = cut->AddComponent<FakeCutScene>();
-  gm->_cutscene = cutscene;
+  session.winCutScene = cutscene;
   sl::GameObject* bannerObj = Child(e, "levelFinishShashka", nullptr, false);
   banner = bannerObj->AddComponent<FakeBanner>();
-  gm->levelFinishShashka = bannerObj;
+  session.finishBanner = bannerObj;
   gm->playerValues.player_Name = "You";
-  ui->GM = gm;
 
   // Finish line.
   sl::GameObject* line = e.CreateObject("Finish");
@@ -250,7 +252,9 @@ void RaceFixture::BuildScene(sl::Engine& e, const RaceOptions& options) {
   zone->isTrigger = true;
   zone->size = {40, 4, 1};
   finish = line->AddComponent<TriggerSystem>();
-  finish->GM = gm;
+  session.finishLine = finish;
+
+  WireRaceSession(session);
 }
 
 }  // namespace game::testing

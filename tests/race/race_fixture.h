@@ -32,8 +32,8 @@
 #include "race/game_manager.h"
 #include "race/gauges.h"
 #include "race/level_table.h"
+#include "race/presentation/start_presentation.h"
 #include "race/race_links.h"
-#include "race/start_presentation.h"
 #include "race/trigger_system.h"
 #include "race/vehicle_menu.h"
 #include "race_ui/ui_controller.h"
@@ -90,6 +90,28 @@ struct RaceOptions {
   std::function<sl::GameObject*(sl::Engine&, int slot)> opponent = {};
 };
 
+/// The interface controller, counting the race's hand-overs so the tests see them happen; each
+/// call then does what the controller always does.
+class RecordingUI : public UIController {
+ public:
+  int levelCompleteCalls = 0;
+  int levelFailCalls = 0;
+  int restrictCalls = 0;
+
+  void LevelComplete() override {
+    ++levelCompleteCalls;
+    UIController::LevelComplete();
+  }
+  void LevelFail() override {
+    ++levelFailCalls;
+    UIController::LevelFail();
+  }
+  void Restrict_() override {
+    ++restrictCalls;
+    UIController::Restrict_();
+  }
+};
+
 class RaceFixture {
  public:
   explicit RaceFixture(float frameSeconds = 0.05f);
@@ -114,7 +136,7 @@ class RaceFixture {
 
   // The scene, after Build.
   GameManager* gm = nullptr;
-  UIController* ui = nullptr;
+  RecordingUI* ui = nullptr;
   VehicleMenu* spawner = nullptr;
   Needle_Rotate* launchGauge = nullptr;
   Distance_Calculator* distances = nullptr;

@@ -13,7 +13,7 @@
 #include "race/opponent/follow_ai.h"
 #include "race/opponent/vehicle_waypoint.h"
 #include "race/race_fixture.h"
-#include "scenes/car_factory.h"
+#include "vehicle/cars/car_factory.h"
 #include "vehicle/gearbox_transmission.h"
 #include "vehicle/vehicle_parent.h"
 

@@ -108,8 +108,8 @@ Result RaceAndLeave(bool win, int failuresBefore, Way way, When when) {
     return ui && HeadlessRace::Shown(win ? ui->Level_Complete : ui->Level_Fail);
   };
   const auto handedOver = [&] {
-    const UIController* ui = race.Interface();
-    return ui && ui->levelCompleteCalls + ui->levelFailCalls > 0;
+    const GameManager* gm = race.Race();
+    return gm && gm->handedOver != GameManager::Outcome::None;
   };
   for (int i = 0; i < 60 * 60 && !(when == When::PanelShows ? panelUp() : handedOver()); ++i) race.Frame(*driver);
   EXPECT_TRUE(panelUp()) << "the end panel never came up";
@@ -151,7 +151,7 @@ Result RaceAndLeave(bool win, int failuresBefore, Way way, When when) {
   r.failures = ReadOrAbsent(store, keys::FailureIndex);
   r.events = events.lines;
   r.waiting = LifeTimer::_b_isUserWaitingForLife;
-  const UIController* ui = UIController::UC.Get();
+  const UIController* ui = UIController::Loaded();
   r.heldBack = before.Get() && ui && ui->restartHeldBack;
   r.newRace = GameManager::GM.Get() && GameManager::GM.Get() != before.Get();
   r.scene = e.ActiveSceneName();

@@ -8,10 +8,10 @@
 #include <tuple>
 #include <vector>
 
-#include "app/race_command.h"
 #include "platform/core/log.h"
 #include "platform/store/memory_store.h"
 #include "progression/saved_progress.h"
+#include "race_tool/race_tool.h"
 #include "scenes/gameplay_scene.h"
 
 namespace game::testing {

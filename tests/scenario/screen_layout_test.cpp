@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/race_command.h"
 #include "platform/ads/ad_clients.h"
 #include "platform/ads/house_ads.h"
 #include "platform/core/game_object.h"
@@ -19,6 +18,7 @@
 #include "platform/ui/ui.h"
 #include "race/game_manager.h"
 #include "race/trigger_system.h"
+#include "race_tool/race_tool.h"
 #include "race_ui/ui_controller.h"
 #include "scenario/scenario_support.h"
 

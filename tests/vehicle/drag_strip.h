@@ -12,12 +12,12 @@
 #include "platform/core/game_object.h"
 #include "platform/core/headless.h"
 #include "platform/physics/physics.h"
-#include "race/game_manager_state.h"
-#include "scenes/car_factory.h"
+#include "vehicle/cars/car_factory.h"
 #include "vehicle/gas_motor.h"
 #include "vehicle/gearbox_transmission.h"
 #include "vehicle/global_control.h"
 #include "vehicle/vehicle_parent.h"
+#include "vehicle/wheel.h"
 
 namespace game::testing {
 
@@ -35,7 +35,6 @@ class DragStrip {
   static constexpr float kRoadLength = 800;
 
   DragStrip() : engine(run.GetEngine()) {
-    GameManagerStatics::Update_Meter = true;
     engine.AddSystem<sl::PhysicsWorld>(engine);
     sl::GameObject* road = engine.CreateObject("Road");
     road->tag = "Road";
@@ -44,7 +43,7 @@ class DragStrip {
     road->transform.SetPosition({0, -0.5f, kRoadLength * 0.5f - 50});
     engine.CreateObject("Global Control")->AddComponent<GlobalControl>();
   }
-  ~DragStrip() { GameManagerStatics::Update_Meter = false; }
+  ~DragStrip() { Wheel::groundContact = true; }  // a test may have closed the gate
   DragStrip(const DragStrip&) = delete;
   DragStrip& operator=(const DragStrip&) = delete;
 

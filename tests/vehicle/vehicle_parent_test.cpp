@@ -186,7 +186,7 @@ TEST(VehicleParent, CrashesOnlyFromHardImpactsWhileNoWheelTouches) {
   };
   for (const Case& c : cases) {
     DragStrip strip;
-    GameManagerStatics::Update_Meter = false;  // wheels find no ground: the body lands
+    Wheel::groundContact = false;  // wheels find no ground: the body lands
     sl::GameObject* car = strip.AddCar(ShippedCars()[0], {0, c.dropHeight, 0});
     auto* vp = car->GetComponent<VehicleParent>();
     car->GetComponent<sl::Rigidbody>()->SetRotation(c.rotation);

@@ -30,7 +30,6 @@ struct WheelRig {
   };
 
   explicit WheelRig(Options o) {
-    GameManagerStatics::Update_Meter = true;
     sl::Engine& e = run.GetEngine();
     physics = &e.AddSystem<sl::PhysicsWorld>(e);
     physics->SetGravity(Vector3::Zero());
@@ -76,7 +75,7 @@ struct WheelRig {
     });
     run.RunFrames(2);
   }
-  ~WheelRig() { GameManagerStatics::Update_Meter = false; }
+  ~WheelRig() { Wheel::groundContact = true; }  // a test may have closed the gate
 
   /// Drive handed to the wheel from now on.
   void Drive(float rpm, float torque) {
@@ -237,13 +236,13 @@ TEST(Wheel, RaysSkipTheCarsOwnCollidersButNotOthers) {
   }
 }
 
-TEST(Wheel, FindsNoGroundUntilTheRaceRuns) {
+TEST(Wheel, FindsNoGroundWhileTheGateIsOff) {
   WheelRig rig({});
-  GameManagerStatics::Update_Meter = false;
+  Wheel::groundContact = false;
   rig.wheel->grounded = false;
   rig.StepAt({});
   EXPECT_FALSE(rig.wheel->grounded);
-  GameManagerStatics::Update_Meter = true;
+  Wheel::groundContact = true;
   rig.StepAt({});
   EXPECT_TRUE(rig.wheel->grounded);
 }

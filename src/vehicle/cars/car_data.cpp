@@ -5,7 +5,7 @@
 
 #include "platform/data/data_file.h"
 #include "platform/data/json_fields.h"
-#include "scenes/car_factory.h"
+#include "vehicle/cars/car_factory.h"
 
 namespace game {
 

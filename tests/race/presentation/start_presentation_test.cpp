@@ -11,7 +11,7 @@
 #include "platform/math/quaternion.h"
 #include "platform/physics/physics.h"
 #include "race/game_manager.h"
-#include "race/start_presentation.h"
+#include "race/presentation/start_presentation.h"
 #include "race/vehicle_menu.h"
 #include "support/expect_near.h"
 

@@ -1,7 +1,8 @@
 #pragma once
-// Whole races on the gameplay scene without a window: the `race` and `balance` sub-commands of
-// the shiftlight program, and the headless race they are made of (also used by the scenario
-// tests and the race benchmark).
+// Whole races on the gameplay scene without a window: the headless race, its drivers, the time
+// slip in text and JSON, and the balance run. The `race` and `balance` sub-commands of the
+// shiftlight program (app/tool_commands.h) print these; the scenario tests and the race benchmark
+// use them directly.
 //
 //   auto content = std::make_shared<const GameplayContent>(GameplayContent::Load(assets));
 //   HeadlessRace race(content, {.level = 7, .car = 2});
@@ -27,7 +28,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/paths.h"
 #include "platform/analytics/analytics_clients.h"
 #include "platform/core/headless.h"
 #include "platform/core/ref.h"
@@ -230,20 +230,7 @@ std::vector<BalanceRow> RunBalance(std::shared_ptr<const GameplayContent> conten
 /// The best car (highest garage index) whose price is within `coins`.
 int BestAffordableCar(const GameplayContent& content, int coins);
 std::string FormatBalance(const std::vector<BalanceRow>& rows);
-
-// ---------------------------------------------------------------- sub-commands
-
-struct RaceCommandOptions {
-  int level = 1;
-  int car = 0;
-  std::string driver = "perfect";
-  bool json = false;
-};
-
-/// `shiftlight race`: one race, its time slip on standard output; the store and the logs are the
-/// ones in `paths`. Exit code 0, or 1 when the assets cannot be loaded.
-int RunRaceCommand(const RaceCommandOptions& options, const Paths& paths);
-/// `shiftlight balance`: the balance table. Nothing is written to disk.
-int RunBalanceCommand(const std::filesystem::path& assets, bool json);
+/// The rows as one JSON array: each row's time slip (as TimeSlipJson) with its `coins_before`.
+std::string BalanceJson(const std::vector<BalanceRow>& rows);
 
 }  // namespace game

@@ -1,6 +1,6 @@
-#include "app/race_command.h"
+#include "race_tool/race_tool.h"
 
-#include "race/session_statics.h"
+#include "race_ui/session_statics.h"
 
 // Sections: drivers · the headless race · time slip · balance · sub-commands.
 
@@ -13,14 +13,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/data_lock.h"
-#include "app/save_notice.h"
-#include "platform/analytics/event_log_client.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
 #include "platform/store/memory_store.h"
-#include "platform/store/sqlite_store.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/ui.h"
 #include "progression/saved_progress.h"
@@ -215,7 +211,7 @@ HeadlessRace::HeadlessRace(std::shared_ptr<const GameplayContent> content, RaceS
 HeadlessRace::~HeadlessRace() { ResetRaceSessionStatics(); }
 
 GameManager* HeadlessRace::Race() const { return sceneStart_ >= 0 ? GameManager::GM.Get() : nullptr; }
-UIController* HeadlessRace::Interface() const { return sceneStart_ >= 0 ? UIController::UC.Get() : nullptr; }
+UIController* HeadlessRace::Interface() const { return sceneStart_ >= 0 ? UIController::Loaded() : nullptr; }
 sl::GameObject* HeadlessRace::PlayerCar() const {
   const GameManager* gm = Race();
   return gm ? gm->Current_Car.Get() : nullptr;
@@ -358,10 +354,9 @@ void HeadlessRace::Observe() {
   if (!rivalCrossing_ && gm->AI_Won) rivalCrossing_ = SceneTime();
   if (rival && release_ && !takeOff_)
     if (const auto* fly = rival->GetComponent<FlyJet>(); fly && fly->IsEnabled()) takeOff_ = e.Time().time - *release_;
-  if (const UIController* ui = Interface();
-      ui && !handOver_ && (ui->levelCompleteCalls > 0 || ui->levelFailCalls > 0)) {
+  if (!handOver_ && gm->handedOver != GameManager::Outcome::None) {
     handOver_ = SceneTime();
-    won_ = ui->levelCompleteCalls > 0;
+    won_ = gm->handedOver == GameManager::Outcome::Win;
   }
 }
 
@@ -673,82 +668,14 @@ std::string FormatBalance(const std::vector<BalanceRow>& rows) {
   return out.str();
 }
 
-// ---------------------------------------------------------------- sub-commands
-
-namespace {
-
-std::shared_ptr<const GameplayContent> LoadContentOrSay(const std::filesystem::path& assets) {
-  try {
-    return std::make_shared<const GameplayContent>(GameplayContent::Load(assets));
-  } catch (const std::exception& e) {  // ContentError names the file; anything else is still a stop
-    std::cerr << "shiftlight: cannot start: " << e.what() << "\n";
-    return nullptr;
+std::string BalanceJson(const std::vector<BalanceRow>& rows) {
+  nlohmann::json all = nlohmann::json::array();
+  for (const BalanceRow& r : rows) {
+    nlohmann::json j = SlipJson(r.slip);
+    j["coins_before"] = r.coinsBefore;
+    all.push_back(std::move(j));
   }
-}
-
-}  // namespace
-
-int RunRaceCommand(const RaceCommandOptions& options, const Paths& paths) {
-  const std::optional<DriverKind> kind = DriverFromName(options.driver);
-  if (!kind) {
-    std::cerr << "shiftlight race: unknown driver '" << options.driver << "' (perfect, sloppy or idle)\n";
-    return 2;
-  }
-  // Before anything is written there: a second process would overwrite this one's progress.
-  DataFolderLock::Outcome locking{};
-  std::string lockProblem;
-  const auto lock = DataFolderLock::Acquire(paths.data, locking, lockProblem);
-  if (!lock) {
-    std::cerr << "shiftlight race: " << lockProblem << "\n";
-    return 1;
-  }
-  const auto content = LoadContentOrSay(paths.assets);
-  if (!content) return 1;
-  // The time slip is the output; the race's diagnostics go to the debug log only.
-  sl::debug::SetEchoToStderr(false);
-  sl::debug::SetLogFile(paths.DebugLogFile());
-  auto store = sl::SqliteStore::Open(paths.StoreFile());
-  sl::analytics::EventLogClient events(paths.EventLogFile());
-  TimeSlip slip;
-  {
-    HeadlessRace race(content, {.level = options.level,
-                                .car = options.car,
-                                .store = store.get(),
-                                .customEvents = &events,
-                                .progressionEvents = &events});
-    auto driver = MakeDriver(*kind);
-    slip = race.Run(*driver);
-  }
-  sl::debug::SetEchoToStderr(true);
-  std::cout << (options.json ? TimeSlipJson(slip) + "\n" : FormatTimeSlip(slip));
-  // The slip stands either way; a script must still learn that the race's progress is not kept.
-  const std::string notice = SaveNoticeText(*store);
-  if (!notice.empty()) std::cerr << "shiftlight race: " << notice << "\n";
-  return ProgressNotKept(*store) ? 1 : 0;
-}
-
-int RunBalanceCommand(const std::filesystem::path& assets, bool json) {
-  const auto content = LoadContentOrSay(assets);
-  if (!content) return 1;
-  sl::debug::SetEchoToStderr(false);
-  const std::vector<BalanceRow> rows =
-      RunBalance(content, {DriverKind::perfect, DriverKind::sloppy}, [](const BalanceRow& r) {
-        std::cerr << "\rbalance: " << DriverName(r.driver) << " level " << r.level << "   " << std::flush;
-      });
-  std::cerr << "\r" << std::string(40, ' ') << "\r";
-  sl::debug::SetEchoToStderr(true);
-  if (json) {
-    nlohmann::json all = nlohmann::json::array();
-    for (const BalanceRow& r : rows) {
-      nlohmann::json j = SlipJson(r.slip);
-      j["coins_before"] = r.coinsBefore;
-      all.push_back(std::move(j));
-    }
-    std::cout << all.dump() << "\n";
-  } else {
-    std::cout << FormatBalance(rows);
-  }
-  return 0;
+  return all.dump();
 }
 
 }  // namespace game

@@ -14,13 +14,12 @@
 #include "platform/core/headless.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
-#include "race/game_manager_state.h"
 #include "race/opponent/ai_controller.h"
 #include "race/opponent/fly_jet.h"
 #include "race/opponent/follow_ai.h"
 #include "race/opponent/jet_detector.h"
 #include "race/opponent/vehicle_waypoint.h"
-#include "scenes/car_factory.h"
+#include "vehicle/cars/car_factory.h"
 #include "vehicle/gas_motor.h"
 #include "vehicle/gearbox_transmission.h"
 #include "vehicle/global_control.h"
@@ -52,7 +51,6 @@ protected:
 
   Track() {
     sl::debug::SetEchoToStderr(false);
-    GameManagerStatics::Update_Meter = true;
     engine.AddSystem<sl::PhysicsWorld>(engine);
     sl::GameObject* road = engine.CreateObject("Road");
     road->tag = "Road";
@@ -61,7 +59,6 @@ protected:
     engine.CreateObject("Global Control")->AddComponent<GlobalControl>();
   }
   ~Track() override {
-    GameManagerStatics::Update_Meter = false;
     sl::debug::SetEchoToStderr(true);
   }
 

@@ -1,4 +1,4 @@
-#include "race/session_statics.h"
+#include "race_ui/session_statics.h"
 
 #include "race/game_manager.h"
 #include "race/race_links.h"
@@ -6,11 +6,13 @@
 #include "race_ui/menu_entry.h"
 #include "race_ui/retry_timer.h"
 #include "race_ui/ui_controller.h"
+#include "vehicle/wheel.h"
 
 namespace game {
 
 void ResetRaceSessionStatics() {
   GameManager::Reset();
+  Wheel::groundContact = true;  // no race holds the wheels off the ground
   GameManager::GM = nullptr;
   GameManager::UC = nullptr;
   GameManager::CurrentLevelNo = 0;

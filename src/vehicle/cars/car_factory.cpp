@@ -1,4 +1,4 @@
-#include "scenes/car_factory.h"
+#include "vehicle/cars/car_factory.h"
 
 #include <cmath>
 

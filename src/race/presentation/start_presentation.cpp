@@ -1,4 +1,4 @@
-#include "race/start_presentation.h"
+#include "race/presentation/start_presentation.h"
 
 #include <limits>
 

@@ -1,0 +1,87 @@
+#include "app/tool_commands.h"
+
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "app/data_lock.h"
+#include "app/save_notice.h"
+#include "platform/analytics/event_log_client.h"
+#include "platform/core/log.h"
+#include "platform/store/sqlite_store.h"
+#include "progression/saved_progress.h"
+#include "race_tool/race_tool.h"
+
+namespace game {
+
+namespace {
+
+std::shared_ptr<const GameplayContent> LoadContentOrSay(const std::filesystem::path& assets) {
+  try {
+    return std::make_shared<const GameplayContent>(GameplayContent::Load(assets));
+  } catch (const std::exception& e) {  // ContentError names the file; anything else is still a stop
+    std::cerr << "shiftlight: cannot start: " << e.what() << "\n";
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+int RunRaceCommand(const RaceCommandOptions& options, const Paths& paths) {
+  const std::optional<DriverKind> kind = DriverFromName(options.driver);
+  if (!kind) {
+    std::cerr << "shiftlight race: unknown driver '" << options.driver << "' (perfect, sloppy or idle)\n";
+    return 2;
+  }
+  // Before anything is written there: a second process would overwrite this one's progress.
+  DataFolderLock::Outcome locking{};
+  std::string lockProblem;
+  const auto lock = DataFolderLock::Acquire(paths.data, locking, lockProblem);
+  if (!lock) {
+    std::cerr << "shiftlight race: " << lockProblem << "\n";
+    return 1;
+  }
+  const auto content = LoadContentOrSay(paths.assets);
+  if (!content) return 1;
+  // The time slip is the output; the race's diagnostics go to the debug log only.
+  sl::debug::SetEchoToStderr(false);
+  sl::debug::SetLogFile(paths.DebugLogFile());
+  auto store = sl::SqliteStore::Open(paths.StoreFile());
+  sl::analytics::EventLogClient events(paths.EventLogFile());
+  TimeSlip slip;
+  {
+    HeadlessRace race(content, {.level = options.level,
+                                .car = options.car,
+                                .store = store.get(),
+                                .customEvents = &events,
+                                .progressionEvents = &events});
+    auto driver = MakeDriver(*kind);
+    slip = race.Run(*driver);
+  }
+  sl::debug::SetEchoToStderr(true);
+  std::cout << (options.json ? TimeSlipJson(slip) + "\n" : FormatTimeSlip(slip));
+  // The slip stands either way; a script must still learn that the race's progress is not kept.
+  const std::string notice = SaveNoticeText(*store);
+  if (!notice.empty()) std::cerr << "shiftlight race: " << notice << "\n";
+  return ProgressNotKept(*store) ? 1 : 0;
+}
+
+int RunBalanceCommand(const std::filesystem::path& assets, bool json) {
+  const auto content = LoadContentOrSay(assets);
+  if (!content) return 1;
+  sl::debug::SetEchoToStderr(false);
+  const std::vector<BalanceRow> rows =
+      RunBalance(content, {DriverKind::perfect, DriverKind::sloppy}, [](const BalanceRow& r) {
+        std::cerr << "\rbalance: " << DriverName(r.driver) << " level " << r.level << "   " << std::flush;
+      });
+  std::cerr << "\r" << std::string(40, ' ') << "\r";
+  sl::debug::SetEchoToStderr(true);
+  if (json) {
+    std::cout << BalanceJson(rows) << "\n";
+  } else {
+    std::cout << FormatBalance(rows);
+  }
+  return 0;
+}
+
+}  // namespace game
