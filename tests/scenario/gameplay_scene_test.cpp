@@ -48,11 +48,7 @@ namespace {
 
 using testing::ShippedContent;
 
-class IdleHands : public RaceDriver {
- public:
-  void Act(HeadlessRace&) override {}
-};
-
+using testing::IdleHands;
 /// A gameplay scene for `level`, its first frames run.
 struct Scene {
   explicit Scene(int level, int car = 0) : race(ShippedContent(), {.level = level, .car = car}) {

@@ -24,6 +24,12 @@ inline std::shared_ptr<const GameplayContent> ShippedContent() {
   return content;
 }
 
+/// A driver who touches nothing: the scene runs on its own.
+class IdleHands : public RaceDriver {
+ public:
+  void Act(HeadlessRace&) override {}
+};
+
 /// A finished race and the coins its save holds afterwards.
 struct RaceRecord {
   TimeSlip slip;

@@ -27,11 +27,7 @@ namespace {
 
 using testing::ShippedContent;
 
-class IdleHands : public RaceDriver {
- public:
-  void Act(HeadlessRace&) override {}
-};
-
+using testing::IdleHands;
 struct Size {
   int w, h;
 };
