@@ -67,8 +67,8 @@ def read_codemodel(build):
     return source, targets
 
 
-def read_links(build, names):
-    """Returns {target: [(dependency, scope)]} for the project's targets, scope PUBLIC/PRIVATE/INTERFACE."""
+def read_links(build):
+    """Returns {target: [(dependency, scope)]}, scope PUBLIC, PRIVATE or INTERFACE, for every link CMake knows."""
     with tempfile.TemporaryDirectory() as tmp:
         dot = Path(tmp) / "targets.dot"
         # Only the whole graph: no per-target files.
@@ -87,8 +87,9 @@ def read_links(build, names):
             continue
         style, a, b = m.group(1) or "", m.group(2), m.group(3)
         scope = "PRIVATE" if "dotted" in style else "INTERFACE" if "dashed" in style else "PUBLIC"
-        if a in names and b in names:
-            links[a].append((b, scope))
+        # Kept even where a side is no project target: an INTERFACE library without sources (which
+        # the file API leaves out) still passes its links on.
+        links[a].append((b, scope))
     return links
 
 
@@ -158,11 +159,11 @@ def main():
         fail("usage: check_includes.py BUILD_DIR")
     build = Path(sys.argv[1]).resolve()
     source, targets = read_codemodel(build)
-    links = read_links(build, set(targets))
+    links = read_links(build)
     owners = owners_by_file(source, targets)
     visible = {t: visible_targets(links, t) for t in targets}
     for t, seen in visible.items():
-        extra = seen - targets[t]["closure"] - {t}
+        extra = (seen & set(targets)) - targets[t]["closure"] - {t}
         if extra:
             fail(f"graph mismatch: {t} sees {sorted(extra)} that the file API does not list as dependencies")
 

@@ -2,8 +2,9 @@
 """Runs check_includes.py on a small CMake project and compares what it reports with what it should.
 
 The project has one include of each kind the check must tell apart: through a direct link, through
-a PUBLIC link of a linked library, through a PRIVATE link of one (refused), into a library nothing
-links (refused), and into a header only its folder's .cpp files place in a target.
+a PUBLIC link of a linked library, through an INTERFACE library without sources, through a PRIVATE
+link of a linked library (refused), into a library nothing links (refused), and into a header only
+its folder's .cpp files place in a target.
 """
 
 import subprocess
@@ -21,9 +22,12 @@ add_library(hidden STATIC src/hidden/hidden.cpp)
 add_library(wrapper STATIC src/wrapper/wrapper.cpp)
 target_link_libraries(wrapper PRIVATE hidden)
 add_library(loner STATIC src/loner/loner.cpp)
+add_library(far STATIC src/far/far.cpp)
+add_library(bridge INTERFACE)
+target_link_libraries(bridge INTERFACE far)
 add_executable(app src/app/main.cpp)
-target_link_libraries(app PRIVATE mid wrapper)
-foreach(t base mid hidden wrapper loner app)
+target_link_libraries(app PRIVATE mid wrapper bridge)
+foreach(t base mid hidden wrapper loner far app)
   target_include_directories(${t} PUBLIC ${CMAKE_SOURCE_DIR}/src)
 endforeach()
 """,
@@ -37,15 +41,18 @@ endforeach()
     "src/wrapper/wrapper.h": "#pragma once\n",
     "src/wrapper/wrapper.cpp": '#include "wrapper/wrapper.h"\n#include "hidden/hidden.h"\n',
     "src/loner/loner.h": "#pragma once\n",
+    "src/far/far.h": "#pragma once\n",
+    "src/far/far.cpp": '#include "far/far.h"\n',
     "src/loner/loner.cpp": '#include "loner/loner.h"\n',
     # Line by line: direct link, PUBLIC link of mid, folder-owned header of base, direct link,
-    # PRIVATE link of wrapper, unlinked library.
+    # PRIVATE link of wrapper, unlinked library, through an INTERFACE library without sources.
     "src/app/main.cpp": """#include "mid/mid.h"
 #include "base/base.h"
 #include "base/base_extra.h"
 #include "wrapper/wrapper.h"
 #include "hidden/hidden.h"
 #include "loner/loner.h"
+#include "far/far.h"
 int main() {}
 """,
 }
