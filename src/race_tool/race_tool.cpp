@@ -585,7 +585,7 @@ int BestAffordableCar(const GameplayContent& content, int coins) {
   return best;
 }
 
-std::vector<BalanceRow> RunBalance(std::shared_ptr<const GameplayContent> content,
+std::vector<BalanceRow> RunBalance(const std::shared_ptr<const GameplayContent>& content,
                                    const std::vector<DriverKind>& drivers,
                                    const std::function<void(const BalanceRow&)>& progress) {
   std::vector<BalanceRow> rows;

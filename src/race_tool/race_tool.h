@@ -224,7 +224,7 @@ struct BalanceRow {
 /// Every level 1..30 for each driver, each with the best car the coins of that driver's earlier
 /// wins can buy at garage prices. Each race stops once both cars are home. `progress` (optional)
 /// hears each finished row.
-std::vector<BalanceRow> RunBalance(std::shared_ptr<const GameplayContent> content,
+std::vector<BalanceRow> RunBalance(const std::shared_ptr<const GameplayContent>& content,
                                    const std::vector<DriverKind>& drivers,
                                    const std::function<void(const BalanceRow&)>& progress = {});
 /// The best car (highest garage index) whose price is within `coins`.

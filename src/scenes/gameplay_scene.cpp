@@ -1006,7 +1006,7 @@ GameObject* BuildStartAnimation(sl::Engine& e, sl::Text* countdown, GameObject* 
   auto* animator = anim->AddComponent<sl::Animator>();
   const sl::Ref<sl::Text> text = countdown;
   const sl::Ref<sl::AudioSource> sound = beeps;
-  const auto show = [text, sound](const char* s, sl::AudioClipRef clip) {
+  const auto show = [text, sound](const char* s, const sl::AudioClipRef& clip) {
     return [text, sound, s, clip] {
       if (sl::Text* t = text.Get()) {
         t->text = s;

@@ -91,7 +91,7 @@ std::vector<std::string> UnknownPictures(const sl::Engine& engine) {
   return unknown;
 }
 
-void CheckGameplayPictures(std::shared_ptr<const GameplayContent> content) {
+void CheckGameplayPictures(const std::shared_ptr<const GameplayContent>& content) {
   std::vector<std::string> unknown;
   {
     // The probe race is nobody's business: its diagnostics stay out of the log.

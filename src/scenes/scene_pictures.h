@@ -31,6 +31,6 @@ std::vector<std::string> UnknownPictures(const sl::Engine& engine);
 /// Builds the gameplay scene (level 1, car 0) in an engine of its own and throws ContentError
 /// listing UnknownPictures when there are any. Called at start-up, before the game's engine runs;
 /// leaves the race session's shared state as it found it.
-void CheckGameplayPictures(std::shared_ptr<const GameplayContent> content);
+void CheckGameplayPictures(const std::shared_ptr<const GameplayContent>& content);
 
 }  // namespace game

@@ -112,6 +112,8 @@ class RewardedVideoAd {
 
  protected:
   RewardedVideoAd() = default;
+
+ public:
   RewardedVideoAd(const RewardedVideoAd&) = delete;
   RewardedVideoAd& operator=(const RewardedVideoAd&) = delete;
 };
@@ -129,6 +131,8 @@ class MobileAdsClient {
 
  protected:
   MobileAdsClient() = default;
+
+ public:
   MobileAdsClient(const MobileAdsClient&) = delete;
   MobileAdsClient& operator=(const MobileAdsClient&) = delete;
 };
@@ -154,6 +158,8 @@ class EngineAdService {
 
  protected:
   EngineAdService() = default;
+
+ public:
   EngineAdService(const EngineAdService&) = delete;
   EngineAdService& operator=(const EngineAdService&) = delete;
 };

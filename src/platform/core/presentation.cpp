@@ -37,7 +37,7 @@ void AudioSource::Stop() {
   position_ = 0;
 }
 
-void AudioSource::PlayOneShot(AudioClipRef oneShot, float volumeScale) {
+void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
   if (!oneShot) return;
   ++playCount_;
   oneShots_.push_back({oneShot, volume * volumeScale, oneShot->length});

@@ -53,7 +53,7 @@ public:
   /// Position in the clip, s.
   float PlaybackTime() const { return position_; }
   /// Plays a clip over whatever is playing, without changing `clip`.
-  void PlayOneShot(AudioClipRef oneShot, float volumeScale = 1);
+  void PlayOneShot(const AudioClipRef& oneShot, float volumeScale = 1);
 
   struct OneShot {
     AudioClipRef clip;

@@ -31,6 +31,8 @@ namespace {
 
 using render::Mat4;
 
+// GL takes a vertex attribute's offset into the bound buffer as a pointer.
+// NOLINTNEXTLINE(performance-no-int-to-ptr)
 const void* ByteOffset(std::size_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
 GLuint Compile(GLenum type, const char* body, bool desktop, std::string& problem) {

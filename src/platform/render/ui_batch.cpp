@@ -124,7 +124,7 @@ std::vector<StyledChar> ParseRichText(std::string_view text, Color base, float e
         } else if (tag == "i" || tag == "/i") {
         } else if (tag.substr(0, 6) == "color=") {
           if (auto c = ParseColor(tag.substr(6)))
-            colors.push_back({c->r, c->g, c->b, c->a * base.a});
+            colors.emplace_back(c->r, c->g, c->b, c->a * base.a);
           else
             known = false;
         } else if (tag == "/color") {
