@@ -45,9 +45,11 @@ Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
   const double length = std::sqrt(ax * ax + ay * ay + az * az);
   if (length < 1e-12) return Identity();
   const double half = static_cast<double>(degrees) * kDegToRadD * 0.5;
-  const double s = std::sin(half) / length;
+  // No turn (most Euler angles are 0): sin(±0) is ±0 and cos(±0) is 1 exactly, without the calls.
+  const bool none = half == 0;
+  const double s = (none ? half : std::sin(half)) / length;
   return {static_cast<float>(ax * s), static_cast<float>(ay * s), static_cast<float>(az * s),
-          static_cast<float>(std::cos(half))};
+          none ? 1.0f : static_cast<float>(std::cos(half))};
 }
 
 Quaternion Quaternion::Euler(float xDegrees, float yDegrees, float zDegrees) {
