@@ -5,6 +5,7 @@
 // Sections: drivers · the headless race · time slip · balance · sub-commands.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -731,20 +732,26 @@ int RunBalanceCommand(const std::filesystem::path& assets, bool json) {
   const auto content = LoadContentOrSay(assets);
   if (!content) return 1;
   sl::debug::SetEchoToStderr(false);
+  const auto start = std::chrono::steady_clock::now();
   const std::vector<BalanceRow> rows =
       RunBalance(content, {DriverKind::perfect, DriverKind::sloppy}, [](const BalanceRow& r) {
         std::cerr << "\rbalance: " << DriverName(r.driver) << " level " << r.level << "   " << std::flush;
       });
   std::cerr << "\r" << std::string(40, ' ') << "\r";
   sl::debug::SetEchoToStderr(true);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (json) {
-    nlohmann::json all = nlohmann::json::array();
+    nlohmann::json races = nlohmann::json::array();
+    double simulated = 0;
     for (const BalanceRow& r : rows) {
       nlohmann::json j = SlipJson(r.slip);
       j["coins_before"] = r.coinsBefore;
-      all.push_back(std::move(j));
+      races.push_back(std::move(j));
+      simulated += r.slip.simulatedSeconds;
     }
-    std::cout << all.dump() << "\n";
+    // The wall time is the one field that differs between runs; it stays out of the races.
+    std::cout << nlohmann::json{{"races", std::move(races)}, {"simulated_seconds", simulated}, {"wall_seconds", wall}}.dump()
+              << "\n";
   } else {
     std::cout << FormatBalance(rows);
   }

@@ -243,7 +243,9 @@ struct RaceCommandOptions {
 /// `shiftlight race`: one race, its time slip on standard output; the store and the logs are the
 /// ones in `paths`. Exit code 0, or 1 when the assets cannot be loaded.
 int RunRaceCommand(const RaceCommandOptions& options, const Paths& paths);
-/// `shiftlight balance`: the balance table. Nothing is written to disk.
+/// `shiftlight balance`: the balance table; with `json`, one object: "races" (each race's time slip
+/// with its "simulated_seconds" and "coins_before"), their total "simulated_seconds" and the run's
+/// "wall_seconds" (the only field that differs between runs). Nothing is written to disk.
 int RunBalanceCommand(const std::filesystem::path& assets, bool json);
 
 }  // namespace game

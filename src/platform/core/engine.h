@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <utility>
@@ -92,14 +93,15 @@ public:
   T& AddSystem(Args&&... args) {
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
-    systemsByType_[std::type_index(typeid(T))] = owned.get();
+    SystemSlot<std::remove_cv_t<T>>() = owned.get();
     systems_.push_back(std::move(owned));
     return ref;
   }
   template <class T>
   T* GetSystem() const {
-    auto it = systemsByType_.find(std::type_index(typeid(T)));
-    return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+    for (const SystemEntry& s : systemsByType_)
+      if (s.type == &kSystemKey<std::remove_cv_t<T>>) return static_cast<T*>(s.system);
+    return nullptr;
   }
 
   /// The persistent store; set by the application (tests may leave it unset).
@@ -252,7 +254,22 @@ private:
   Random random_;
   detail::Scheduler scheduler_{time_};
   std::vector<std::unique_ptr<EngineSystem>> systems_;
-  std::unordered_map<std::type_index, EngineSystem*> systemsByType_;
+  // The last system added of each type, found by one address per type: systems are looked up
+  // many times a frame (PhysicsWorld::Of), and a handful of them are scanned faster than hashed.
+  template <class T>
+  static inline char kSystemKey = 0;
+  struct SystemEntry {
+    const void* type;
+    EngineSystem* system;
+  };
+  template <class T>
+  EngineSystem*& SystemSlot() {
+    for (SystemEntry& s : systemsByType_)
+      if (s.type == &kSystemKey<T>) return s.system;
+    systemsByType_.push_back({&kSystemKey<T>, nullptr});
+    return systemsByType_.back().system;
+  }
+  std::vector<SystemEntry> systemsByType_;
   Store* store_ = nullptr;
   ScreenRequest screenRequest_;
   bool screenRequestPending_ = false;

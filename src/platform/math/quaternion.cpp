@@ -98,6 +98,7 @@ Vector3 Quaternion::EulerAngles() const {
 Quaternion Quaternion::Normalized() const {
   const float norm = std::sqrt(Dot(*this, *this));
   if (norm < 1e-5f) return Identity();
+  if (norm == 1.0f) return *this;  // already unit (the usual case): dividing by 1 changes no bit
   return {x / norm, y / norm, z / norm, w / norm};
 }
 
