@@ -33,6 +33,9 @@ Engine::~Engine() {
 //     delayed calls that are due; then the systems' AfterUpdate (tweens).
 //  4. Every LateUpdate; the systems' Draw (windowed only); sequences waiting for the end of the
 //     frame; input edges cleared; due timed destroys; deferred destruction; a pending scene load.
+// "Every" hook means every live component (started, enabled, active, not being destroyed) in
+// creation order, checked as its turn comes; the walks keep lists of exactly those (walks_) and
+// never visit a component whose class leaves that hook empty.
 void Engine::Frame(float realDeltaSeconds) {
   const float real = std::isfinite(realDeltaSeconds) ? std::max(0.0f, realDeltaSeconds) : 0.0f;
   time_.frameCount += 1;
