@@ -1,5 +1,6 @@
 #include "app/tool_commands.h"
 
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -70,14 +71,16 @@ int RunBalanceCommand(const std::filesystem::path& assets, bool json) {
   const auto content = LoadContentOrSay(assets);
   if (!content) return 1;
   sl::debug::SetEchoToStderr(false);
+  const auto start = std::chrono::steady_clock::now();
   const std::vector<BalanceRow> rows =
       RunBalance(content, {DriverKind::perfect, DriverKind::sloppy}, [](const BalanceRow& r) {
         std::cerr << "\rbalance: " << DriverName(r.driver) << " level " << r.level << "   " << std::flush;
       });
   std::cerr << "\r" << std::string(40, ' ') << "\r";
   sl::debug::SetEchoToStderr(true);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (json) {
-    std::cout << BalanceJson(rows) << "\n";
+    std::cout << BalanceJson(rows, wall) << "\n";
   } else {
     std::cout << FormatBalance(rows);
   }

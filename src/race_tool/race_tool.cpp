@@ -5,6 +5,7 @@
 // Sections: drivers · the headless race · time slip · balance · sub-commands.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -668,14 +669,18 @@ std::string FormatBalance(const std::vector<BalanceRow>& rows) {
   return out.str();
 }
 
-std::string BalanceJson(const std::vector<BalanceRow>& rows) {
-  nlohmann::json all = nlohmann::json::array();
+std::string BalanceJson(const std::vector<BalanceRow>& rows, double wallSeconds) {
+  nlohmann::json races = nlohmann::json::array();
+  double simulated = 0;
   for (const BalanceRow& r : rows) {
     nlohmann::json j = SlipJson(r.slip);
     j["coins_before"] = r.coinsBefore;
-    all.push_back(std::move(j));
+    races.push_back(std::move(j));
+    simulated += r.slip.simulatedSeconds;
   }
-  return all.dump();
+  // The wall time is the one field that differs between runs; it stays out of the races.
+  return nlohmann::json{{"races", std::move(races)}, {"simulated_seconds", simulated}, {"wall_seconds", wallSeconds}}
+      .dump();
 }
 
 }  // namespace game

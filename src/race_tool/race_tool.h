@@ -230,7 +230,9 @@ std::vector<BalanceRow> RunBalance(const std::shared_ptr<const GameplayContent>&
 /// The best car (highest garage index) whose price is within `coins`.
 int BestAffordableCar(const GameplayContent& content, int coins);
 std::string FormatBalance(const std::vector<BalanceRow>& rows);
-/// The rows as one JSON array: each row's time slip (as TimeSlipJson) with its `coins_before`.
-std::string BalanceJson(const std::vector<BalanceRow>& rows);
+/// The balance run as one JSON object: "races" (each race's time slip, as TimeSlipJson, with its
+/// "coins_before"), their total "simulated_seconds", and "wall_seconds", the run's wall time (the
+/// only field that differs between runs).
+std::string BalanceJson(const std::vector<BalanceRow>& rows, double wallSeconds);
 
 }  // namespace game

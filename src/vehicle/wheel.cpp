@@ -1,6 +1,7 @@
 #include "vehicle/wheel.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -311,8 +312,17 @@ void Wheel::RotateWheel() {
   if (!sus) return;
   const float f = sus->flippedSideFactor;
   const float a = mathf::Sign(sus->steerAngle) == f ? sus->ackermannFactor : -sus->ackermannFactor;
-  transform.SetLocalEulerAngles(Vector3(sus->camberAngle + sus->casterAngle * sus->steerAngle * f,
-                                        (1 + a) * sus->steerDegrees - sus->toeAngle * f, 0));
+  const Vector3 angles(sus->camberAngle + sus->casterAngle * sus->steerAngle * f,
+                       (1 + a) * sus->steerDegrees - sus->toeAngle * f, 0);
+  const sl::Quaternion now = transform.LocalRotation();
+  // Bit for bit: -0 and 0 can turn differently.
+  if (!hasSteered_ || std::memcmp(&angles, &steerAngles_, sizeof angles) != 0 ||
+      std::memcmp(&now, &steered_, sizeof now) != 0) {
+    transform.SetLocalEulerAngles(angles);
+    steerAngles_ = angles;
+    steered_ = transform.LocalRotation();
+    hasSteered_ = true;
+  }
   if (rim) rim->Rotate(Vector3(0, 0, currentRPM * f * GetEngine().Time().deltaTime), sl::Space::Self);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/core/ref.h"
 #include "platform/math/curve.h"
 #include "platform/math/mathf.h"
+#include "platform/math/quaternion.h"
 #include "platform/math/vector.h"
 
 namespace sl {
@@ -121,6 +122,12 @@ class Wheel : public sl::Component {
   void ApplyBurnoutSpin();
   void UpdateAirLeak();
   float FlippedSideFactor() const;
+
+  // The steer, camber and toe angles last set and the local rotation they gave: the same angles
+  // give the same rotation, so while nothing else has turned the wheel RotateWheel skips it.
+  sl::Vector3 steerAngles_;
+  sl::Quaternion steered_;
+  bool hasSteered_ = false;
 };
 
 }  // namespace game

@@ -104,6 +104,22 @@ TEST(RaceCommand, PrintsATimeSlipWithSplitsLaunchAndShifts) {
     EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
 }
 
+TEST(RaceCommand, BalanceJsonHoldsEveryRaceWithItsGameTimeAndTheRunsWallTimeApart) {
+  const Result r = RunProgram({"balance", "--json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j.at("races").size(), 60u) << "30 levels for each of two drivers";
+  double simulated = 0;
+  for (const auto& race : j.at("races")) {
+    EXPECT_GT(race.at("simulated_seconds").get<double>(), 10) << race.at("level");
+    EXPECT_TRUE(race.contains("coins_before"));
+    EXPECT_FALSE(race.contains("wall_seconds")) << "the races themselves are the same on every run";
+    simulated += race.at("simulated_seconds").get<double>();
+  }
+  EXPECT_DOUBLE_EQ(j.at("simulated_seconds").get<double>(), simulated);
+  EXPECT_GT(j.at("wall_seconds").get<double>(), 0);
+}
+
 TEST(RaceCommand, BrokenAssetsExitOneNamingTheFile) {
   sl::testing::TempDir dir;
   std::filesystem::copy_file(std::filesystem::path(SL_ASSET_DIR) / "levels.json", dir / "levels.json");

@@ -1,6 +1,7 @@
 // Hook order and activation rules of components.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,56 @@ TEST(Hooks, DestroyedComponentReadsMissingAndItsObjectLivesOn) {
   EXPECT_FALSE(ref);
   EXPECT_EQ(o->GetComponent<Recorder>(), nullptr);
   EXPECT_EQ(run.GetEngine().Find("o"), o);
+}
+
+class Base : public Component {};
+class Derived : public Base {};
+
+TEST(Hooks, GetComponentFollowsAddsAndDestroysAfterEarlierLookups) {
+  HeadlessRuntime run;
+  Engine& e = run.GetEngine();
+  GameObject* o = e.CreateObject("o");
+  EXPECT_EQ(o->GetComponent<Base>(), nullptr);  // a remembered "none"
+  EXPECT_TRUE(o->GetComponents<Base>().empty());
+  auto* first = o->AddComponent<Derived>();
+  EXPECT_EQ(o->GetComponent<Base>(), first) << "found through its base after a miss";
+  EXPECT_EQ(o->GetComponent<Derived>(), first);
+  auto* second = o->AddComponent<Base>();
+  EXPECT_EQ(o->GetComponent<Base>(), first) << "still the first in order";
+  EXPECT_EQ(o->GetComponents<Base>(), (std::vector<Base*>{first, second}));
+  e.Destroy(first);
+  EXPECT_EQ(o->GetComponent<Base>(), second) << "destroy-pending at once";
+  EXPECT_EQ(o->GetComponent<Derived>(), nullptr);
+  run.RunFrames(1);
+  EXPECT_EQ(o->GetComponent<Base>(), second);
+  EXPECT_EQ(e.FindObjectsOfType<Base>(), (std::vector<Base*>{second}));
+}
+
+TEST(Hooks, AHookSkippedOnceIsCalledAgainOnceItsComponentIsBackInTime) {
+  // `early` comes before the poker in creation order, `late` after. Each frame the poker switches
+  // them: one that comes back on before its turn in this frame's walk gets its Update now.
+  HeadlessRuntime run;
+  Journal j;
+  Engine& e = run.GetEngine();
+  auto* early = e.CreateObject("early")->AddComponent<Recorder>(j, "early");
+  auto* poker = e.CreateObject("poker")->AddComponent<Poker>();
+  auto* late = e.CreateObject("late")->AddComponent<Recorder>(j, "late");
+  run.RunFrames(1);
+  j.clear();
+  int frame = 0;
+  poker->onUpdate = [&] {
+    ++frame;
+    early->SetEnabled(frame % 2 == 0);
+    late->SetEnabled(frame % 2 == 0);
+  };
+  run.RunFrames(4);
+  auto count = [&](const std::string& what) { return std::count(j.begin(), j.end(), what); };
+  // Frame 1: early has had its Update, late is off before its turn. Frame 2: early comes back
+  // after its turn, late before its own. Frame 3 as 1 (early already done), frame 4 as 2.
+  EXPECT_EQ(count("early.Update"), 2);  // frames 1 and 3
+  EXPECT_EQ(count("late.Update"), 2);   // frames 2 and 4
+  EXPECT_EQ(count("early.LateUpdate"), 2);  // frames 2 and 4
+  EXPECT_EQ(count("late.LateUpdate"), 2);
 }
 
 TEST(Hooks, FindAndTagsSeeOnlyActiveObjects) {

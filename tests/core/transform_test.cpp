@@ -26,6 +26,56 @@ TEST(Transform, ChildWorldPoseComposesParentRotationScaleAndPosition) {
   ExpectNear(child->transform.LocalPosition(), {0, 2.5f, 0});
 }
 
+// Builds root → middle → leaf with the given poses; reads nothing.
+struct Chain {
+  GameObject *root, *middle, *leaf;
+  Chain(Engine& e, Vector3 rootAt, Vector3 rootTurn, Vector3 middleScale) {
+    root = e.CreateObject("root");
+    middle = e.CreateObject("middle", root);
+    leaf = e.CreateObject("leaf", middle);
+    root->transform.SetLocalPosition(rootAt);
+    root->transform.SetLocalEulerAngles(rootTurn);
+    middle->transform.SetLocalPosition({1, 2, 3});
+    middle->transform.SetLocalScale(middleScale);
+    middle->transform.SetLocalEulerAngles({10, 20, 30});
+    leaf->transform.SetLocalPosition({0.5f, -1, 2});
+    leaf->transform.SetLocalEulerAngles({-5, 40, 0});
+  }
+};
+
+TEST(Transform, WorldPoseReadBeforeAnAncestorMovesFollowsItBitForBit) {
+  // The leaf of `read` is read before each change to its ancestors; the leaf of a chain built
+  // straight into the changed poses never was. Both must agree exactly.
+  struct Change {
+    const char* name;
+    void (*apply)(Chain&);
+  };
+  const Change changes[] = {
+      {"root moves", [](Chain& c) { c.root->transform.SetLocalPosition({7, 8, 9}); }},
+      {"root turns", [](Chain& c) { c.root->transform.SetLocalEulerAngles({0, 75, 15}); }},
+      {"middle scales", [](Chain& c) { c.middle->transform.SetLocalScale({2, 1, 3}); }},
+      {"middle moves and turns", [](Chain& c) {
+         c.middle->transform.SetPosition({4, 4, 4});
+         c.middle->transform.SetRotation(Quaternion::Euler(30, 0, 60));
+       }},
+      {"leaf reparented to the root", [](Chain& c) { c.leaf->transform.SetParent(&c.root->transform, false); }},
+  };
+  for (const Change& change : changes) {
+    Engine e;
+    Chain read(e, {1, 0, 0}, {0, 30, 0}, {1, 1, 1});
+    (void)read.leaf->transform.Position();
+    (void)read.leaf->transform.Rotation();
+    (void)read.middle->transform.Rotation();
+    change.apply(read);
+    Chain fresh(e, {1, 0, 0}, {0, 30, 0}, {1, 1, 1});
+    change.apply(fresh);
+    const Vector3 p = read.leaf->transform.Position(), q = fresh.leaf->transform.Position();
+    const Quaternion r = read.leaf->transform.Rotation(), s = fresh.leaf->transform.Rotation();
+    EXPECT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z) << change.name;
+    EXPECT_TRUE(r.x == s.x && r.y == s.y && r.z == s.z && r.w == s.w) << change.name;
+  }
+}
+
 TEST(Transform, EulerAnglesReadBackInZeroTo360) {
   Engine e;
   GameObject* o = e.CreateObject("o");

@@ -1,12 +1,17 @@
 // Whole races on the real gameplay scene, countdown to hand-over, with drivers at the interface:
 // a won race, a lost race, a jet level, the perfect launch and the boosts with the rival's drag
-// decay, the gear limit and the shift prompts, and the same race twice giving the same times.
+// decay, the gear limit and the shift prompts, and the same race twice giving the same times and
+// stepping every body through the same states.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -555,6 +560,72 @@ TEST(WholeRace, TheSameRaceTwiceGivesTheSameTimesBitForBit) {
     EXPECT_EQ(first.shifts[k].time, second.shifts[k].time);
     EXPECT_EQ(first.shifts[k].pitch, second.shifts[k].pitch);
   }
+}
+
+/// After every physics step, a hash of every rigid body's state (position, rotation, velocity and
+/// angular velocity, bit for bit, in object order). Added after the physics world, so it sees the
+/// poses that step produced.
+class BodyStateHash : public sl::EngineSystem {
+ public:
+  explicit BodyStateHash(sl::Engine& engine) : engine_(engine) {}
+  std::vector<std::uint64_t> perStep;  ///< the running hash after each step
+  std::size_t bodiesSeen = 0;          ///< most bodies in one step
+
+  void PhysicsStep(float /*dt*/) override {
+    std::size_t bodies = 0;
+    for (sl::GameObject* o : engine_.Objects())
+      for (const sl::Rigidbody* rb : o->GetComponents<sl::Rigidbody>()) {
+        const sl::Vector3 p = rb->Position(), v = rb->Velocity(), w = rb->AngularVelocity();
+        const sl::Quaternion q = rb->Rotation();
+        for (float f : {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z, w.x, w.y, w.z}) Mix(f);
+        ++bodies;
+      }
+    Mix(static_cast<float>(bodies));
+    bodiesSeen = std::max(bodiesSeen, bodies);
+    perStep.push_back(hash_);
+  }
+
+ private:
+  void Mix(float f) {  // FNV-1a over the float's bytes
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    for (int k = 0; k < 4; ++k) hash_ = (hash_ ^ ((bits >> (8 * k)) & 0xffu)) * 1099511628211ull;
+  }
+  sl::Engine& engine_;
+  std::uint64_t hash_ = 14695981039346656037ull;
+};
+
+/// Level 7 in car 2 with the perfect driver; `afterFrame` may disturb it.
+std::vector<std::uint64_t> BodyHashesOfARace(const std::function<void(HeadlessRace&)>& afterFrame = {}) {
+  HeadlessRace race(ShippedContent(), {.level = 7, .car = 2});
+  auto& hash = race.GetEngine().AddSystem<BodyStateHash>(race.GetEngine());
+  auto driver = MakeDriver(DriverKind::perfect);
+  race.Run(*driver, afterFrame);
+  EXPECT_GE(hash.bodiesSeen, 2u) << "both cars are bodies";
+  return hash.perStep;
+}
+
+TEST(WholeRace, TheSameRaceTwiceStepsEveryBodyThroughTheSameStates) {
+  const std::vector<std::uint64_t> first = BodyHashesOfARace();
+  const std::vector<std::uint64_t> second = BodyHashesOfARace();
+  ASSERT_GT(first.size(), 1000u) << "a whole race is well over 20 s of 0.02 s steps";
+  ASSERT_EQ(first.size(), second.size());
+  for (std::size_t k = 0; k < first.size(); ++k) ASSERT_EQ(first[k], second[k]) << "first difference at step " << k;
+
+  // A nudge of 1 mm/s to the player's car, once, half a second after it moves, shows in the hash
+  // from the next step on: the hash does look at the bodies.
+  std::optional<std::size_t> nudgedAt;
+  const std::vector<std::uint64_t> nudged = BodyHashesOfARace([&](HeadlessRace& race) {
+    const sl::GameObject* car = race.PlayerCar();
+    auto* rb = car ? car->GetComponent<sl::Rigidbody>() : nullptr;
+    if (nudgedAt || !rb || rb->Velocity().z < 5) return;
+    rb->SetVelocity(rb->Velocity() + sl::Vector3{0, 0, 0.001f});
+    nudgedAt = race.GetEngine().GetSystem<BodyStateHash>()->perStep.size();
+  });
+  ASSERT_TRUE(nudgedAt) << "the car never got going";
+  ASSERT_GT(nudged.size(), *nudgedAt);
+  for (std::size_t k = 0; k < *nudgedAt; ++k) ASSERT_EQ(nudged[k], first[k]) << "before the nudge, step " << k;
+  EXPECT_NE(nudged[*nudgedAt], first[*nudgedAt]);
 }
 
 TEST(WholeRace, AnIdlePlayerNeverLeavesTheLineAndLoses) {

@@ -43,6 +43,14 @@ Component::~Component() = default;
 
 Engine& Component::GetEngine() const { return gameObject.GetEngine(); }
 
+void Component::ReportLive() { GetEngine().SetWalking(*this, live_); }
+
+void Component::MarkDestroyPending() {
+  destroyPending_ = true;
+  gameObject.ForgetLookups();  // GetComponent no longer finds it
+  Refresh();
+}
+
 bool Component::IsActiveAndEnabled() const { return enabled_ && gameObject.ActiveInHierarchy(); }
 
 void Component::SetEnabled(bool enabled) {

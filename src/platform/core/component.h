@@ -17,6 +17,7 @@
 // disabled. Delayed calls (Invoke) use the same machinery, stop only with the component, and are
 // cancelled by name with CancelInvoke.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -73,9 +74,11 @@ public:
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The per-frame hooks' own versions only note that the class has none: the frame loop then
+  // stops calling that hook on this component. So an override never calls Component's version.
+  virtual void FixedUpdate() { emptyHooks_ |= kNoFixedUpdate; }
+  virtual void Update() { emptyHooks_ |= kNoUpdate; }
+  virtual void LateUpdate() { emptyHooks_ |= kNoLateUpdate; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationQuit() {}
@@ -92,14 +95,25 @@ private:
   friend class GameObject;
   friend class Engine;
 
-  // The frame loop reads one flag per component: `live_` caches the conditions for getting
-  // FixedUpdate/Update/LateUpdate, so keep every change to them going through these setters.
+  // `live_` caches the conditions for getting FixedUpdate/Update/LateUpdate, and the engine's
+  // walks list exactly the live components: keep every change to them going through these setters.
   void SetEnableCalled(bool v) { onEnableCalled_ = v; Refresh(); }
   void MarkStarted() { started_ = true; Refresh(); }
-  void MarkDestroyPending() { destroyPending_ = true; Refresh(); }
+  void MarkDestroyPending();
   void MarkObjectDying() { objectDying_ = true; Refresh(); }
-  void Refresh() { live_ = started_ && onEnableCalled_ && !destroyPending_ && !objectDying_; }
+  void Refresh() {
+    const bool live = started_ && onEnableCalled_ && !destroyPending_ && !objectDying_;
+    if (live != live_) {
+      live_ = live;
+      ReportLive();
+    }
+  }
+  void ReportLive();  // tells the engine's walks
 
+  // Per-frame hooks this component's class does not implement, as found by calling them once.
+  enum : unsigned char { kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4 };
+  unsigned char emptyHooks_ = 0;
+  std::uint64_t order_ = 0;  // creation order, given by Engine::Register
   bool live_ = false;
   bool enabled_ = true;
   bool awoken_ = false;

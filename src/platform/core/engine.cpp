@@ -33,6 +33,9 @@ Engine::~Engine() {
 //     delayed calls that are due; then the systems' AfterUpdate (tweens).
 //  4. Every LateUpdate; the systems' Draw (windowed only); sequences waiting for the end of the
 //     frame; input edges cleared; due timed destroys; deferred destruction; a pending scene load.
+// "Every" hook means every live component (started, enabled, active, not being destroyed) in
+// creation order, checked as its turn comes; the walks keep lists of exactly those (walks_) and
+// never visit a component whose class leaves that hook empty.
 void Engine::Frame(float realDeltaSeconds) {
   const float real = std::isfinite(realDeltaSeconds) ? std::max(0.0f, realDeltaSeconds) : 0.0f;
   time_.frameCount += 1;
@@ -56,7 +59,7 @@ void Engine::Frame(float realDeltaSeconds) {
     time_.inFixedStep = true;
     time_.time = time_.fixedTime;
     time_.deltaTime = time_.fixedDeltaTime;
-    ForEachLive([](Component& c) { c.FixedUpdate(); });
+    ForEachLive(kFixedWalk, Component::kNoFixedUpdate, [](Component& c) { c.FixedUpdate(); });
     for (std::size_t k = 0; k < systems_.size(); ++k) systems_[k]->PhysicsStep(time_.fixedDeltaTime);
     scheduler_.ResumePhysicsStep();
     time_.inFixedStep = false;
@@ -67,12 +70,12 @@ void Engine::Frame(float realDeltaSeconds) {
   // 3.
   RunPendingStarts();
   scheduler_.BeginUpdatePhase();
-  ForEachLive([](Component& c) { c.Update(); });
+  ForEachLive(kUpdateWalk, Component::kNoUpdate, [](Component& c) { c.Update(); });
   scheduler_.ResumeFrame();
   for (std::size_t k = 0; k < systems_.size(); ++k) systems_[k]->AfterUpdate();
 
   // 4.
-  ForEachLive([](Component& c) { c.LateUpdate(); });
+  ForEachLive(kLateWalk, Component::kNoLateUpdate, [](Component& c) { c.LateUpdate(); });
   for (std::size_t k = 0; k < systems_.size(); ++k) systems_[k]->Draw();
   scheduler_.ResumeEndOfFrame();
   input_.EndFrame();
@@ -84,17 +87,63 @@ void Engine::Frame(float realDeltaSeconds) {
   std::erase_if(timedDestroys_, [](const TimedDestroy& d) { return !d.object; });
   FlushDestroys();
   AdvancePendingLoad();
+  CompactWalks();
   scheduler_.Compact();
 }
 
 template <class Hook>
-void Engine::ForEachLive(Hook hook) {
-  // Index loop over a list that only grows during the frame: hooks may create, enable, disable
-  // or destroy anything; new components wait for their Start.
-  for (std::size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i];
-    if (c && c->live_) hook(*c);
+void Engine::ForEachLive(Walk walk, unsigned char emptyHook, Hook hook) {
+  // The same walk as calling the hook on every live component in creation order, checking each
+  // as it comes: hooks may create, enable, disable or destroy anything, and the list follows at
+  // once (holes for components that stopped being live, inserts for those that became live
+  // again). After an insert, carry on after this component's own entry, wherever it moved to.
+  std::vector<WalkEntry>& list = walks_[walk];
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    Component* c = list[i].component;
+    if (!c) continue;
+    const std::uint64_t inserts = walkInserts_;
+    hook(*c);
+    if (walkInserts_ != inserts) i = WalkPosition(list, c->order_);
+    if ((c->emptyHooks_ & emptyHook) != 0 && list[i].component == c) {
+      list[i].component = nullptr;  // Component's own empty hook: never call it again
+      walkHoles_ = true;
+    }
   }
+}
+
+std::size_t Engine::WalkPosition(const std::vector<WalkEntry>& list, std::uint64_t order) {
+  return static_cast<std::size_t>(
+      std::lower_bound(list.begin(), list.end(), order, [](const WalkEntry& e, std::uint64_t o) { return e.order < o; }) -
+      list.begin());
+}
+
+void Engine::SetWalking(Component& c, bool live) {
+  constexpr unsigned char kEmpty[kWalkCount] = {Component::kNoFixedUpdate, Component::kNoUpdate,
+                                                Component::kNoLateUpdate};
+  for (int w = 0; w < kWalkCount; ++w) {
+    std::vector<WalkEntry>& list = walks_[w];
+    const std::size_t at = WalkPosition(list, c.order_);
+    const bool present = at < list.size() && list[at].order == c.order_;
+    if (!live) {
+      if (present && list[at].component) {
+        list[at].component = nullptr;
+        walkHoles_ = true;
+      }
+    } else if ((c.emptyHooks_ & kEmpty[w]) == 0) {
+      if (present) {
+        list[at].component = &c;
+      } else {
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), WalkEntry{c.order_, &c});
+        ++walkInserts_;
+      }
+    }
+  }
+}
+
+void Engine::CompactWalks() {
+  if (!walkHoles_) return;
+  walkHoles_ = false;
+  for (auto& list : walks_) std::erase_if(list, [](const WalkEntry& e) { return e.component == nullptr; });
 }
 
 void Engine::RunPendingStarts() {
@@ -112,7 +161,10 @@ void Engine::RunPendingStarts() {
 
 // ---------------------------------------------------------------- objects
 
-void Engine::Register(Component& c) { components_.push_back(&c); }
+void Engine::Register(Component& c) {
+  c.order_ = nextOrder_++;
+  components_.push_back(&c);
+}
 
 void Engine::QueueAwake(Component& c) {
   if (buildDepth_ > 0) {
@@ -218,7 +270,10 @@ void Engine::FlushDestroys() {
       }
       auto& list = o->components_;
       for (auto& c : list)
-        if (c->destroyPending_) std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
+        if (c->destroyPending_) {
+          std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
+          componentHoles_ = true;
+        }
       std::erase_if(list, [](const std::unique_ptr<Component>& c) { return c->destroyPending_; });
     }
 
@@ -245,7 +300,10 @@ void Engine::FlushDestroys() {
     std::erase_if(components_, [](Component* c) { return c == nullptr || c->gameObject.destroyPending_; });
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyPending_; });
   }
-  std::erase(components_, nullptr);
+  if (componentHoles_) {
+    componentHoles_ = false;
+    std::erase(components_, nullptr);
+  }
 }
 
 GameObject* Engine::Find(std::string_view name) const {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <utility>
@@ -92,14 +93,15 @@ public:
   T& AddSystem(Args&&... args) {
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
-    systemsByType_[std::type_index(typeid(T))] = owned.get();
+    SystemSlot<std::remove_cv_t<T>>() = owned.get();
     systems_.push_back(std::move(owned));
     return ref;
   }
   template <class T>
   T* GetSystem() const {
-    auto it = systemsByType_.find(std::type_index(typeid(T)));
-    return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+    for (const SystemEntry& s : systemsByType_)
+      if (s.type == &kSystemKey<std::remove_cv_t<T>>) return static_cast<T*>(s.system);
+    return nullptr;
   }
 
   /// The persistent store; set by the application (tests may leave it unset).
@@ -172,7 +174,7 @@ public:
   std::vector<T*> FindObjectsOfType() const {
     std::vector<T*> out;
     for (const auto& o : objects_)
-      if (o->ActiveInHierarchy() && !o->IsDestroyPending())
+      if (o->ActiveInHierarchy() && !o->IsDestroyPending() && o->GetComponent<T>())  // cached: most have none
         for (T* t : o->GetComponents<T>()) out.push_back(t);
     return out;
   }
@@ -205,6 +207,8 @@ public:
   void Register(Component& c);
   void QueueAwake(Component& c);
   void QueueStart(Component& c) { pendingStart_.emplace_back(&c); }
+  /// A component became live (gets the per-frame hooks) or stopped being live.
+  void SetWalking(Component& c, bool live);
   bool InBuildScope() const { return buildDepth_ > 0; }
 
 private:
@@ -223,8 +227,16 @@ private:
     double at;
   };
 
+  // The frame loop's walks over FixedUpdate, Update and LateUpdate.
+  enum Walk { kFixedWalk, kUpdateWalk, kLateWalk, kWalkCount };
   template <class Hook>
-  void ForEachLive(Hook hook);
+  void ForEachLive(Walk walk, unsigned char emptyHook, Hook hook);
+  struct WalkEntry {
+    std::uint64_t order;     // the component's Component::order_
+    Component* component;    // nullptr: a hole, left this frame, compacted at the end of it
+  };
+  static std::size_t WalkPosition(const std::vector<WalkEntry>& list, std::uint64_t order);
+  void CompactWalks();
   void RunPendingStarts();
   void FlushAwakes();
   void FlushDestroys();
@@ -242,7 +254,22 @@ private:
   Random random_;
   detail::Scheduler scheduler_{time_};
   std::vector<std::unique_ptr<EngineSystem>> systems_;
-  std::unordered_map<std::type_index, EngineSystem*> systemsByType_;
+  // The last system added of each type, found by one address per type: systems are looked up
+  // many times a frame (PhysicsWorld::Of), and a handful of them are scanned faster than hashed.
+  template <class T>
+  static inline char kSystemKey = 0;
+  struct SystemEntry {
+    const void* type;
+    EngineSystem* system;
+  };
+  template <class T>
+  EngineSystem*& SystemSlot() {
+    for (SystemEntry& s : systemsByType_)
+      if (s.type == &kSystemKey<T>) return s.system;
+    systemsByType_.push_back({&kSystemKey<T>, nullptr});
+    return systemsByType_.back().system;
+  }
+  std::vector<SystemEntry> systemsByType_;
   Store* store_ = nullptr;
   ScreenRequest screenRequest_;
   bool screenRequestPending_ = false;
@@ -252,6 +279,16 @@ private:
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order; nulls are compacted at frame end
+  bool componentHoles_ = false;  // components_ has nulls to compact
+  std::uint64_t nextOrder_ = 0;
+  // For each walk, the live components (Component::live_) in creation order, minus those whose
+  // hook turned out to be Component's empty one: the walks then skip the many components that are
+  // inactive or only react to events. Invalidation: Component::Refresh reports every change of
+  // live_ through SetWalking, which fills a hole or inserts (counted in walkInserts_, so a walk in
+  // progress finds its place again) and leaves a hole on the way out; holes go at frame end.
+  std::vector<WalkEntry> walks_[kWalkCount];
+  std::uint64_t walkInserts_ = 0;
+  bool walkHoles_ = false;
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<Component>> pendingAwake_;
   std::vector<TimedDestroy> timedDestroys_;

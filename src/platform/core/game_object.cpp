@@ -14,6 +14,7 @@ GameObject::~GameObject() {
 void GameObject::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   components_.push_back(std::move(component));
+  ForgetLookups();
   if (destroyPending_) c.MarkObjectDying();
   engine_.Register(c);
   engine_.QueueAwake(c);

@@ -56,13 +56,22 @@ public:
 
   template <class T>
   T* GetComponent() const {
+    const void* type = &kLookupKey<T>;
+    for (const Lookup& l : lookups_)
+      if (l.type == type) return static_cast<T*>(const_cast<void*>(l.found));
+    T* found = nullptr;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) return t;
-    return nullptr;
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) {
+        found = t;
+        break;
+      }
+    lookups_.push_back({type, found});
+    return found;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
+    if (!GetComponent<T>()) return out;  // cached: most objects have none
     for (const auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) out.push_back(t);
     return out;
@@ -107,18 +116,32 @@ private:
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
-    for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) out.push_back(t);
+    if (GetComponent<T>())  // cached: most objects have none
+      for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) out.push_back(t);
     for (Transform* child : transform.Children())
       child->gameObject.CollectInChildren(out, includeInactive);
   }
 
   void Attach(std::unique_ptr<Component> component);
+  void ForgetLookups() { lookups_.clear(); }
   void RefreshActivity();  // recomputes activeInHierarchy for this subtree and fires hooks
   void EndLifeNow() { EndLife(); }
 
+  // GetComponent's answers by type (nullptr included), so per-frame look-ups skip the
+  // dynamic_cast. Invalidation: cleared when a component is attached or becomes destroy-pending
+  // (Attach, Component::MarkDestroyPending); a destroy-pending one is never an answer, so the
+  // cache holds none of those the engine frees at the end of the frame.
+  template <class T>
+  static inline char kLookupKey = 0;  // one address per type
+  struct Lookup {
+    const void* type;
+    const void* found;
+  };
+
   Engine& engine_;
   std::vector<std::unique_ptr<Component>> components_;
+  mutable std::vector<Lookup> lookups_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyPending_ = false;

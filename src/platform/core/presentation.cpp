@@ -82,6 +82,7 @@ void Animator::AddClip(AnimationClipDef clip) {
             [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
   std::erase_if(clips_, [&](const AnimationClipDef& c) { return c.name == clip.name; });
   clips_.push_back(std::move(clip));
+  currentClip_ = Find(current_);
 }
 
 const AnimationClipDef* Animator::Find(std::string_view name) const {
@@ -91,8 +92,10 @@ const AnimationClipDef* Animator::Find(std::string_view name) const {
 }
 
 void Animator::Play(std::string_view clipName) {
-  if (!Find(clipName)) return;
+  const AnimationClipDef* clip = Find(clipName);
+  if (!clip) return;
   current_ = std::string(clipName);
+  currentClip_ = clip;
   clipTime_ = 0;
   finished_ = false;
   fireAtClipTime_ = false;
@@ -122,20 +125,20 @@ void Animator::SkipTo(float clipTime) {
 
 void Animator::Update() {
   if (current_.empty() || finished_) return;
-  const AnimationClipDef* clip = Find(current_);
+  // Clip names are unique, so the clip stands for its name: an event may switch clips.
+  const AnimationClipDef* clip = currentClip_;
   if (!clip) return;
-  const std::string playing = current_;  // an event may switch clips
   const float before = clipTime_;
   const float after = before + GetEngine().Time().deltaTime * speed;
   clipTime_ = after;
   // Events whose time lies in (before, after]; an event at 0 fires on the first frame.
   for (const auto& e : clip->events) {
-    if (current_ != playing) return;
+    if (currentClip_ != clip) return;
     const bool due = (e.time > before || ((before == 0 || fireAtClipTime_) && e.time == before)) && e.time <= after;
     if (due && e.call) e.call();
   }
   fireAtClipTime_ = false;
-  if (current_ != playing) return;
+  if (currentClip_ != clip) return;
   if (clipTime_ >= clip->length) {
     if (clip->loop && clip->length > 0)
       clipTime_ = std::fmod(clipTime_, clip->length);  // events of the next lap fire next frame

@@ -144,6 +144,7 @@ private:
   std::map<std::string, int, std::less<>> integers_;
   std::map<std::pair<std::string, int>, std::string> bindings_;
   std::string current_;
+  const AnimationClipDef* currentClip_ = nullptr;  // Find(current_); found again by AddClip
   float clipTime_ = 0;
   bool finished_ = false;
   bool fireAtClipTime_ = false;  ///< after SkipTo: events at exactly the clip time are still due

@@ -14,7 +14,11 @@ Vector3 SafeDivide(Vector3 v, Vector3 s) {
 }  // namespace
 
 Vector3 Transform::Position() const {
-  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+  if (!(cached_ & kPositionCached)) {
+    worldPosition_ = parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+    MarkCached(kPositionCached);
+  }
+  return worldPosition_;
 }
 
 void Transform::SetPosition(Vector3 p) {
@@ -22,8 +26,13 @@ void Transform::SetPosition(Vector3 p) {
 }
 
 Quaternion Transform::Rotation() const {
-  return parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
+  if (!(cached_ & kRotationCached)) {
+    worldRotation_ = parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
+    MarkCached(kRotationCached);
+  }
+  return worldRotation_;
 }
+
 
 void Transform::SetRotation(Quaternion q) {
   SetLocalRotation(parent_ ? Quaternion::Inverse(parent_->Rotation()) * q : q);
@@ -91,7 +100,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     SetRotation(worldRot);
     SetLocalScale(parent_ ? SafeDivide(worldScale, parent_->LossyScale()) : worldScale);
   }
-  Touch();
+  Touch(kPositionCached | kRotationCached);
   gameObject.RefreshActivity();
 }
 

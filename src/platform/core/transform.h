@@ -30,11 +30,11 @@ public:
 
   // Local pose, relative to the parent.
   Vector3 LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(Vector3 p) { localPosition_ = p; Touch(); }
+  void SetLocalPosition(Vector3 p) { localPosition_ = p; Touch(kPositionCached); }
   Quaternion LocalRotation() const { return localRotation_; }
-  void SetLocalRotation(Quaternion q) { localRotation_ = q.Normalized(); Touch(); }
+  void SetLocalRotation(Quaternion q) { localRotation_ = q.Normalized(); Touch(kRotationCached); }
   Vector3 LocalScale() const { return localScale_; }
-  void SetLocalScale(Vector3 s) { localScale_ = s; Touch(); }
+  void SetLocalScale(Vector3 s) { localScale_ = s; Touch(0); }
   Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
   void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
 
@@ -93,7 +93,29 @@ public:
 
 private:
   friend class Engine;
-  void Touch() { ++version_; }
+  // Position() and Rotation() keep their last answer: they depend only on this transform's local
+  // position or rotation and the whole local pose of every ancestor. Invalidation: a local change
+  // drops what it affects here (`own`) and every cache below, so an answer read from the cache
+  // is the one the parent chain would give, bit for bit. `cachedBelow_` marks the ancestors of
+  // every cached answer, so the drop only visits the branches that hold one.
+  enum : unsigned char { kPositionCached = 1, kRotationCached = 2 };
+  void Touch(unsigned char own) {
+    ++version_;
+    cached_ &= static_cast<unsigned char>(~own);
+    DropBelow();
+  }
+  void DropBelow() const {
+    if (!cachedBelow_) return;
+    cachedBelow_ = false;
+    for (Transform* child : children_) {
+      child->cached_ = 0;
+      child->DropBelow();
+    }
+  }
+  void MarkCached(unsigned char what) const {
+    cached_ |= what;
+    for (const Transform* p = parent_; p && !p->cachedBelow_; p = p->parent_) p->cachedBelow_ = true;
+  }
 
   Vector3 localPosition_;
   Quaternion localRotation_;
@@ -101,6 +123,10 @@ private:
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   std::uint64_t version_ = 0;
+  mutable Vector3 worldPosition_;
+  mutable Quaternion worldRotation_;
+  mutable unsigned char cached_ = 0;
+  mutable bool cachedBelow_ = false;
 };
 
 }  // namespace sl

@@ -45,9 +45,11 @@ Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
   const double length = std::sqrt(ax * ax + ay * ay + az * az);
   if (length < 1e-12) return Identity();
   const double half = static_cast<double>(degrees) * kDegToRadD * 0.5;
-  const double s = std::sin(half) / length;
+  // No turn (most Euler angles are 0): sin(±0) is ±0 and cos(±0) is 1 exactly, without the calls.
+  const bool none = half == 0;
+  const double s = (none ? half : std::sin(half)) / length;
   return {static_cast<float>(ax * s), static_cast<float>(ay * s), static_cast<float>(az * s),
-          static_cast<float>(std::cos(half))};
+          none ? 1.0f : static_cast<float>(std::cos(half))};
 }
 
 Quaternion Quaternion::Euler(float xDegrees, float yDegrees, float zDegrees) {
@@ -96,6 +98,7 @@ Vector3 Quaternion::EulerAngles() const {
 Quaternion Quaternion::Normalized() const {
   const float norm = std::sqrt(Dot(*this, *this));
   if (norm < 1e-5f) return Identity();
+  if (norm == 1.0f) return *this;  // already unit (the usual case): dividing by 1 changes no bit
   return {x / norm, y / norm, z / norm, w / norm};
 }
 
@@ -152,6 +155,7 @@ Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
 Quaternion Quaternion::Inverse(Quaternion q) {
   const float sqrNorm = Dot(q, q);
   if (!(sqrNorm > 0.0f)) return Identity();
+  if (sqrNorm == 1.0f) return {-q.x, -q.y, -q.z, q.w};  // unit: dividing by 1 changes no bit
   return {-q.x / sqrNorm, -q.y / sqrNorm, -q.z / sqrNorm, q.w / sqrNorm};
 }
 

@@ -98,6 +98,7 @@ struct Vector3 {
   /// Unit-length copy; the zero vector when the magnitude is below 1e-5.
   Vector3 Normalized() const {
     const float m = Magnitude();
+    if (m == 1.0f) return *this;  // already unit: dividing by 1 changes no bit
     return m > 1e-5f ? Vector3(x / m, y / m, z / m) : Zero();
   }
   /// Normalises in place, with the same zero rule as Normalized().

@@ -122,7 +122,15 @@ struct PhysicsWorld::Impl {
   ~Impl();
 
   Engine& engine;
-  btDefaultCollisionConfiguration config;
+  // Bullet's default pools hold 4,096 manifolds and algorithms, cleared at every world's birth; a
+  // race needs a few dozen, and more than the pool holds come from the heap, so results are the same.
+  btDefaultCollisionConfiguration config{PoolSizes()};
+  static btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+  }
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

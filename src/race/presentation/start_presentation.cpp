@@ -1,5 +1,6 @@
 #include "race/presentation/start_presentation.h"
 
+#include <cstring>
 #include <limits>
 
 #include "platform/core/engine.h"
@@ -83,12 +84,32 @@ void Audience::OnEnable() {
   transform.SetLocalScale({s, s, s});
 }
 
+namespace {
+/// Bit for bit (so -0 and 0 differ, as they can in what follows).
+template <class T>
+bool Same(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
 void Audience::Update() {
   const GameManager* gm = GameManager::GM.Get();
   const sl::GameObject* car = gm ? gm->Current_Car.Get() : nullptr;
   if (!car) return;
   const Vector3 p = car->transform.Position();
-  transform.LookAt({p.x, transform.Position().y, p.z});
+  const Vector3 from = transform.Position();
+  const Vector3 target{p.x, from.y, p.z};
+  const sl::Transform* parent = transform.Parent();
+  const sl::Quaternion parentRotation = parent ? parent->Rotation() : sl::Quaternion::Identity();
+  if (turned_ && transform.Version() == turnedVersion_ && Same(target, lookedAt_) && Same(from, lookedFrom_) &&
+      Same(parentRotation, parentRotation_))
+    return;
+  transform.LookAt(target);
+  lookedAt_ = target;
+  lookedFrom_ = from;
+  parentRotation_ = parentRotation;
+  turnedVersion_ = transform.Version();
+  turned_ = true;
 }
 
 // ---------------------------------------------------------------- CarGlow

@@ -8,10 +8,13 @@
 // on its next frame. One request per enabling: a Return press followed by the animation's end (or
 // a second press) does not start the race twice.
 
+#include <cstdint>
+
 #include "platform/core/component.h"
 #include "platform/core/event.h"
 #include "platform/core/presentation.h"
 #include "platform/core/ref.h"
+#include "platform/math/quaternion.h"
 #include "platform/math/vector.h"
 #include "platform/physics/physics.h"
 
@@ -63,6 +66,14 @@ class Audience : public sl::Component {
 
   void OnEnable() override;
   void Update() override;
+
+ private:
+  // The last turn: while the car, this spectator and its parent hold still and nothing else has
+  // turned it since (its transform's version), the turn would come out the same, so it is skipped.
+  sl::Vector3 lookedAt_, lookedFrom_;
+  sl::Quaternion parentRotation_;
+  std::uint64_t turnedVersion_ = 0;
+  bool turned_ = false;
 };
 
 /// Keeps its object (the glow) on the road under a car: each physics step a ray goes straight down
