@@ -1,7 +1,6 @@
 #include "vehicle/wheel.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -316,8 +315,11 @@ void Wheel::RotateWheel() {
                        (1 + a) * sus->steerDegrees - sus->toeAngle * f, 0);
   const sl::Quaternion now = transform.LocalRotation();
   // Bit for bit: -0 and 0 can turn differently.
-  if (!hasSteered_ || std::memcmp(&angles, &steerAngles_, sizeof angles) != 0 ||
-      std::memcmp(&now, &steered_, sizeof now) != 0) {
+  using mathf::SameBits;
+  const bool same = hasSteered_ && SameBits(angles.x, steerAngles_.x) && SameBits(angles.y, steerAngles_.y) &&
+                    SameBits(angles.z, steerAngles_.z) && SameBits(now.x, steered_.x) && SameBits(now.y, steered_.y) &&
+                    SameBits(now.z, steered_.z) && SameBits(now.w, steered_.w);
+  if (!same) {
     transform.SetLocalEulerAngles(angles);
     steerAngles_ = angles;
     steered_ = transform.LocalRotation();

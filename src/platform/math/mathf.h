@@ -4,7 +4,9 @@
 // Angles are in degrees unless a name says otherwise. Everything here follows ordinary IEEE
 // rules: a NaN argument gives a NaN result unless a function says otherwise.
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace sl::mathf {
@@ -30,6 +32,10 @@ constexpr int Clamp(int v, int min, int max) {
   if (v > max) return max;
   return v;
 }
+
+/// Bit for bit: -0 and 0 differ, and a NaN equals itself. For caches that must give exactly the
+/// answer they stand for.
+constexpr bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
 constexpr float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
 

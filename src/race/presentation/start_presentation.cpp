@@ -1,10 +1,10 @@
 #include "race/presentation/start_presentation.h"
 
-#include <cstring>
 #include <limits>
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
+#include "platform/math/mathf.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/math/quaternion.h"
@@ -86,9 +86,12 @@ void Audience::OnEnable() {
 
 namespace {
 /// Bit for bit (so -0 and 0 differ, as they can in what follows).
-template <class T>
-bool Same(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
+bool Same(const Vector3& a, const Vector3& b) {
+  return sl::mathf::SameBits(a.x, b.x) && sl::mathf::SameBits(a.y, b.y) && sl::mathf::SameBits(a.z, b.z);
+}
+bool Same(const Quaternion& a, const Quaternion& b) {
+  return sl::mathf::SameBits(a.x, b.x) && sl::mathf::SameBits(a.y, b.y) && sl::mathf::SameBits(a.z, b.z) &&
+         sl::mathf::SameBits(a.w, b.w);
 }
 }  // namespace
 
