@@ -8,7 +8,7 @@
 
 #include "app/app.h"
 #include "app/paths.h"
-#include "app/settings.h"
+#include "game_data/settings.h"
 #include "platform/core/log.h"
 #include "support/temp_dir.h"
 
