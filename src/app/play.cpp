@@ -6,7 +6,9 @@
 
 #include "app/data_lock.h"
 #include "app/save_notice.h"
-#include "app/settings.h"
+#include "game_data/ad_settings.h"
+#include "game_data/level_table.h"
+#include "game_data/settings.h"
 #include "platform/ads/house_ads.h"
 #include "platform/analytics/event_log_client.h"
 #include "platform/audio/audio_mixer.h"
@@ -17,10 +19,8 @@
 #include "platform/store/sqlite_store.h"
 #include "progression/saved_progress.h"
 #include "race/game_manager.h"
-#include "race/level_table.h"
 #include "scenes/scene_pictures.h"
 #include "scenes/scenes.h"
-#include "services/ad_settings.h"
 #include "services/ads_manager.h"
 #include "services/analytics.h"
 

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "game_data/level_table.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -20,7 +21,6 @@
 #include "progression/saved_progress.h"
 #include "race/car_inputs_custom.h"
 #include "race/gauges.h"
-#include "race/level_table.h"
 #include "race/opponent/ai_controller.h"
 #include "race/race_interface.h"
 #include "race/race_links.h"

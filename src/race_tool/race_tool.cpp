@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "game_data/level_table.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
@@ -24,7 +25,6 @@
 #include "race/car_inputs_custom.h"
 #include "race/game_manager.h"
 #include "race/gauges.h"
-#include "race/level_table.h"
 #include "race/opponent/fly_jet.h"
 #include "race/race_links.h"
 #include "race/trigger_system.h"

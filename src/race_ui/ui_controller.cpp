@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "game_data/level_table.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/selectable.h"
 #include "progression/saved_progress.h"
 #include "race/game_manager.h"
-#include "race/level_table.h"
 #include "race/trigger_system.h"
 #include "race_ui/menu_entry.h"
 #include "race_ui/retry_timer.h"

@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "game_data/level_table.h"
 #include "platform/core/engine.h"
-#include "race/level_table.h"
 #include "vehicle/cars/car_factory.h"
 
 namespace game {

@@ -5,12 +5,12 @@
 #include <string>
 #include <utility>
 
+#include "game_data/level_table.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/ui/ui.h"
 #include "progression/saved_progress.h"
 #include "race/game_manager.h"
-#include "race/level_table.h"
 #include "race_ui/menu_entry.h"
 #include "scenes/scene_pictures.h"
 #include "services/analytics.h"

@@ -3,12 +3,12 @@
 #include <charconv>
 #include <system_error>
 
+#include "game_data/ad_settings.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/ui/graphic.h"
 #include "progression/saved_progress.h"
-#include "services/ad_settings.h"
 
 namespace game {
 

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game_data/ad_placement.h"
 #include "platform/ads/ad_clients.h"
 #include "platform/core/component.h"
 #include "platform/core/event.h"
@@ -32,36 +33,6 @@
 #include "platform/core/sequence.h"
 
 namespace game {
-
-// Stored as 32-bit values; the two network enumerations number their members differently.
-enum class AdScene : std::int32_t {
-  Mainmenu = 0,
-  Loading1 = 1,
-  Loading2 = 2,
-  Pause = 3,
-  Complete = 4,
-  Fail = 5,
-  Rewarded = 6,
-  AppExit = 7,
-  SelectionScene = 8
-};
-enum class InterstitialAdNetwork : std::int32_t { None = 0, Admob = 1, Ironsource = 2, EngineAds = 3, Applovin = 4 };
-enum class RewardedAdNetwork : std::int32_t { None = 0, Admob = 1, EngineAds = 2, Ironsource = 3, Applovin = 4 };
-enum class BannerAdNetwork : std::int32_t { None = 0, Admob = 1 };
-enum class BigBannerAdNetwork : std::int32_t { None = 0, Admob = 1 };
-
-/// One placement of the configured list; callers address it by its index.
-struct AdPlaceholder {
-  AdScene adScene = AdScene::Mainmenu;                 ///< label only; nothing reads it
-  std::vector<InterstitialAdNetwork> interstitialAds;  ///< rotation; empty: no interstitial here
-  InterstitialAdNetwork interstitialFailAd = InterstitialAdNetwork::None;
-  std::int32_t interstitialAdCallIndex = 0;    ///< next position in interstitialAds
-  std::vector<RewardedAdNetwork> rewardedAds;  ///< rotation; empty: no rewarded video here
-  RewardedAdNetwork rewardedFailAd = RewardedAdNetwork::None;
-  std::int32_t rewardedAdCallIndex = 0;
-  BannerAdNetwork bannerAd = BannerAdNetwork::None;
-  BigBannerAdNetwork bigBannerAd = BigBannerAdNetwork::None;
-};
 
 struct AdSettings;
 

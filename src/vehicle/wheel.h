@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "game_data/car_spec.h"  // SlipDependenceMode
 #include "platform/core/component.h"
 #include "platform/core/presentation.h"
 #include "platform/core/ref.h"
@@ -43,8 +44,6 @@ struct WheelContact {
   float surfaceFriction = 0;
   int surfaceType = 0;
 };
-
-enum class SlipDependenceMode { dependent = 0, forward = 1, sideways = 2, independent = 3 };
 
 class Wheel : public sl::Component {
  public:

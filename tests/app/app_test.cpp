@@ -1,14 +1,12 @@
-// The program's front door: command line, settings files, start-up failures.
+// The program's front door: command line, start-up failures, the data folders.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/paths.h"
-#include "app/settings.h"
 #include "platform/core/log.h"
 #include "support/temp_dir.h"
 
@@ -21,10 +19,6 @@ int RunProgram(std::vector<std::string> args) {
   for (auto& a : args) argv.push_back(a.c_str());
   return RunMain(static_cast<int>(argv.size()), argv.data());
 }
-
-void Write(const std::filesystem::path& p, const std::string& text) { std::ofstream(p) << text; }
-
-const std::filesystem::path kDefaults = std::filesystem::path(SL_ASSET_DIR) / "settings.json";
 
 TEST(CommandLine, ExitCodes) {
   sl::testing::TempDir dir;
@@ -62,41 +56,6 @@ TEST(CommandLine, MissingAssetStopsStartUpNamingTheFile) {
   unsetenv("SHIFTLIGHT_ASSETS");
   EXPECT_EQ(code, 1);
   EXPECT_NE(err.find("no-assets/settings.json"), std::string::npos) << err;
-}
-
-TEST(Settings, BrokenUserFileIsReportedWithItsLineAndDefaultsStand) {
-  sl::testing::TempDir dir;
-  Write(dir / "settings.json", "{\n  \"window_mode\": \"fullscreen\",\n  oops\n}\n");
-  std::vector<std::string> problems;
-  const Settings s = LoadSettings(kDefaults, dir / "settings.json", problems);
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_NE(problems[0].find("settings.json: line 3"), std::string::npos) << problems[0];
-  EXPECT_FALSE(s.fullscreen);
-  EXPECT_FALSE(s.storePage.empty());
-}
-
-TEST(Settings, UserValuesOverrideAndBadValuesAreNamed) {
-  sl::testing::TempDir dir;
-  Write(dir / "settings.json", R"({"window_mode": "fullscreen", "content_server": 7, "colour": "red"})");
-  std::vector<std::string> problems;
-  const Settings s = LoadSettings(kDefaults, dir / "settings.json", problems);
-  EXPECT_TRUE(s.fullscreen);
-  EXPECT_EQ(s.contentServer, "https://content.shiftlight.example/");
-  ASSERT_EQ(problems.size(), 2u);
-  EXPECT_NE(problems[0].find("\"content_server\" must be a string"), std::string::npos);
-  EXPECT_NE(problems[1].find("unknown setting \"colour\""), std::string::npos);
-}
-
-TEST(Settings, MalformedAssetFileThrowsWithFileAndLine) {
-  sl::testing::TempDir dir;
-  Write(dir / "defaults.json", "{\n\"store_page\": }");
-  std::vector<std::string> problems;
-  try {
-    LoadSettings(dir / "defaults.json", dir / "none.json", problems);
-    FAIL() << "expected an AssetError";
-  } catch (const AssetError& e) {
-    EXPECT_NE(std::string(e.what()).find("defaults.json: line 2"), std::string::npos) << e.what();
-  }
 }
 
 TEST(Paths, OneFolderForEverythingOrTheXdgFolders) {

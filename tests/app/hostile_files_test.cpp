@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/settings.h"
+#include "game_data/ad_settings.h"
+#include "game_data/settings.h"
 #include "platform/core/log.h"
 #include "platform/data/data_file.h"
 #include "scenes/gameplay_scene.h"
-#include "services/ad_settings.h"
 #include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "services/ad_settings.h"
+#include "game_data/ad_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vehicle/cars/car_factory.h"
+#include "game_data/car_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

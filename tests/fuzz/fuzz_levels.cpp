@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "race/level_table.h"
+#include "game_data/level_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/settings.h"
+#include "game_data/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   game::Settings s;

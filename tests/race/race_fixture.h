@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "game_data/level_table.h"
 #include "platform/core/engine.h"
 #include "platform/core/headless.h"
 #include "platform/core/presentation.h"
@@ -31,7 +32,6 @@
 #include "race/car_inputs_custom.h"
 #include "race/game_manager.h"
 #include "race/gauges.h"
-#include "race/level_table.h"
 #include "race/presentation/start_presentation.h"
 #include "race/race_links.h"
 #include "race/trigger_system.h"

@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "game_data/ad_settings.h"
 #include "platform/ui/selectable.h"
 #include "race_ui/menu_entry.h"
-#include "services/ad_settings.h"
 #include "services/analytics.h"
 
 namespace game::testing {

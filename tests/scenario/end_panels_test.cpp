@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game_data/ad_settings.h"
 #include "platform/ads/house_ads.h"
 #include "platform/core/game_object.h"
 #include "platform/store/memory_store.h"
@@ -19,7 +20,6 @@
 #include "race_ui/ui_controller.h"
 #include "scenario/scenario_support.h"
 #include "scenes/scenes.h"
-#include "services/ad_settings.h"
 #include "services/ads_manager.h"
 #include "services/analytics.h"
 

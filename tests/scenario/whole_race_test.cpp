@@ -15,16 +15,16 @@
 #include <tuple>
 #include <vector>
 
+#include "game_data/ad_settings.h"
 #include "platform/ads/house_ads.h"
 #include "platform/core/game_object.h"
-#include "platform/ui/ui.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/ui.h"
 #include "race/game_manager.h"
 #include "race/opponent/fly_jet.h"
 #include "race/trigger_system.h"
 #include "race_ui/ui_controller.h"
 #include "scenario/scenario_support.h"
-#include "services/ad_settings.h"
 #include "services/ads_manager.h"
 #include "vehicle/gas_motor.h"
 #include "vehicle/gearbox_transmission.h"

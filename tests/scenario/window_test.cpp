@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/play.h"
+#include "game_data/ad_settings.h"
 #include "platform/ads/house_ads.h"
 #include "platform/core/game_object.h"
 #include "platform/core/presentation.h"
@@ -22,7 +23,6 @@
 #include "race_ui/ui_controller.h"
 #include "scenario/scenario_support.h"
 #include "scenes/scenes.h"
-#include "services/ad_settings.h"
 #include "services/ads_manager.h"
 #include "support/temp_dir.h"
 

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "game_data/ad_settings.h"
 #include "platform/core/headless.h"
 #include "platform/core/log.h"
 #include "platform/store/memory_store.h"
 #include "platform/ui/graphic.h"
-#include "services/ad_settings.h"
 #include "services/ads_manager.h"
 #include "services/scripted_ads.h"
 

@@ -5,12 +5,12 @@
 
 #include <string>
 
+#include "game_data/ad_settings.h"
 #include "platform/ads/house_ads.h"
 #include "platform/core/headless.h"
 #include "platform/core/log.h"
 #include "platform/store/memory_store.h"
 #include "platform/ui/ui.h"
-#include "services/ad_settings.h"
 #include "services/ads_manager.h"
 
 namespace game {

@@ -30,8 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "game_data/ad_placement.h"
 #include "platform/ads/house_ads.h"
-#include "services/ads_manager.h"
 
 namespace game {
 

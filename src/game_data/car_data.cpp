@@ -1,11 +1,12 @@
 // Reading and checking the car list (assets/cars.json).
+#include "game_data/car_data.h"
+
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/data/data_file.h"
 #include "platform/data/json_fields.h"
-#include "vehicle/cars/car_factory.h"
 
 namespace game {
 

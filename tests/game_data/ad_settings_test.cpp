@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "services/ad_settings.h"
+#include "game_data/ad_settings.h"
 #include "support/temp_dir.h"
 
 namespace game {

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "game_data/settings.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "race/level_table.h"
+#include "game_data/level_table.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "race/level_table.h"
+#include "game_data/level_table.h"
 
 namespace game {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/ad_settings.h"
+#include "game_data/ad_settings.h"
 
 #include <array>
 #include <cstdint>
