@@ -11,14 +11,14 @@
 namespace {
 
 class Empty : public sl::Component {
-public:
+ public:
   void FixedUpdate() override {}
   void Update() override {}
   void LateUpdate() override {}
 };
 
 class Looper : public sl::Component {
-public:
+ public:
   long long wakes = 0;
   sl::Sequence Loop() {
     for (;;) {

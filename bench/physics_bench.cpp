@@ -49,7 +49,7 @@ BENCHMARK(RawStep)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // What the vehicle code asks of physics each step, without its own arithmetic.
 class FakeVehicle : public Component {
-public:
+ public:
   Rigidbody* rb = nullptr;
   PhysicsWorld* physics = nullptr;
   float sink = 0;

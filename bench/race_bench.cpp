@@ -25,8 +25,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
-#include "race_tool/race_tool.h"
 #include "platform/store/memory_store.h"
+#include "race_tool/race_tool.h"
 
 extern char** environ;
 
@@ -136,8 +136,8 @@ void BM_RaceProcess(benchmark::State& state) {
   Clock::duration wall{};
   for (auto _ : state) {
     const auto start = Clock::now();
-    const auto out = RunProgram({SL_SHIFTLIGHT_PROGRAM, "race", "--level", level, "--car", car, "--json",
-                                 "--data-dir", scratch});
+    const auto out =
+        RunProgram({SL_SHIFTLIGHT_PROGRAM, "race", "--level", level, "--car", car, "--json", "--data-dir", scratch});
     wall += Clock::now() - start;
     if (!out) {
       state.SkipWithError("the race process failed");

@@ -55,7 +55,8 @@ int RunMain(int argc, const char* const* argv) {
   app.add_option("--data-dir", opt.dataDir,
                  "Keep settings, progress, logs and downloaded content in this folder (env: SHIFTLIGHT_DATA_DIR)")
       ->check(kFolderName);
-  app.add_flag("--headless", opt.play.headless, "Run without a window or sound (for scripts and machines without a display)");
+  app.add_flag("--headless", opt.play.headless,
+               "Run without a window or sound (for scripts and machines without a display)");
   app.add_flag("--fullscreen", opt.play.fullscreen, "Play full screen (the settings' window_mode is used otherwise)");
   app.add_option("--frames", opt.play.frames,
                  "Stop after this many frames (headless: 600 when not given; window: until closed)")

@@ -62,7 +62,7 @@ SaveNotice* InstallSaveNotice(sl::Engine& engine, std::function<std::string()> s
   rect->SetAnchoredPosition({0, -140});
   auto* back = band->AddComponent<sl::Image>();
   back->color = {0.45f, 0.08f, 0.06f, 1.0f};  // opaque: the screen's own text must not show through
-  back->raycastTarget = false;  // the game's buttons under it keep working
+  back->raycastTarget = false;                // the game's buttons under it keep working
 
   sl::GameObject* textObject = engine.CreateObject("Text", band);
   auto* textRect = textObject->AddComponent<sl::UIRect>();

@@ -23,7 +23,7 @@ struct Settings {
 };
 
 class AssetError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 

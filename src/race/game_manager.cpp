@@ -3,8 +3,8 @@
 // Sections: static state · creation and start · the hold · race start · each frame ·
 // each physics step · gear relays · win and loss · focus helpers.
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 

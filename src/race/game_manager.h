@@ -104,13 +104,13 @@ class GameManager : public sl::Component {
   /// Optional: shown instead of `UC.Shift_Perfect_Prompt` while the launch gauge's green band
   /// raises `Perfect_Prompt` before the start, so the countdown calls for a launch, not a shift.
   sl::Ref<sl::GameObject> launchPromptObj;
-  sl::Ref<sl::GameObject> Starting_Anim;            ///< with an Animator, held at speed 0 until the hold ends
+  sl::Ref<sl::GameObject> Starting_Anim;  ///< with an Animator, held at speed 0 until the hold ends
   /// Optional: the time (s into the start animation's clip) at which it shows GO. A start before
   /// then (the Return key during the countdown) skips the countdown on to GO, so its digits do not
   /// count on into the race. Negative: no skip.
   float startAnimGoTime = -1;
   sl::Ref<sl::GameObject> introCamera;  ///< optional: the countdown's intro camera, ended by an early start
-  sl::Ref<sl::Text> coinsWinText;                   ///< optional; when present a win credits the prize
+  sl::Ref<sl::Text> coinsWinText;       ///< optional; when present a win credits the prize
   std::string Txt_Chapter, Txt_LvlDescription, Txt_Task;
   sl::Ref<sl::GameObject> _FinalShashka;       ///< shown when the win sequence begins
   sl::Ref<sl::Component> _cutscene;            ///< the win cut-scene camera (links::CutSceneCamera)

@@ -29,10 +29,10 @@ class RaceInterface : public sl::Component {
   // Panels.
   sl::Ref<sl::GameObject> Level_Complete, Level_Fail, Toturial_level;
   sl::Ref<sl::GameObject> Level_Start;  ///< the level's banner before the start; the start hides it
-  sl::Ref<sl::GameObject> InGame;      ///< the in-race head-up display
-  sl::Ref<sl::GameObject> Meter;       ///< optional extra gauge panel
-  sl::Ref<sl::GameObject> FocusPanel;  ///< tutorial focus overlay
-  sl::Ref<sl::GameObject> FadePanel;   ///< full-screen fade with a PanelTween
+  sl::Ref<sl::GameObject> InGame;       ///< the in-race head-up display
+  sl::Ref<sl::GameObject> Meter;        ///< optional extra gauge panel
+  sl::Ref<sl::GameObject> FocusPanel;   ///< tutorial focus overlay
+  sl::Ref<sl::GameObject> FadePanel;    ///< full-screen fade with a PanelTween
 
   // Texts.
   sl::Ref<sl::Text> Txt_Task, Txt_Chapter, Txt_LvlDescription;

@@ -45,7 +45,6 @@ constexpr double kKmhPerMetrePerSecond = 3.6;
 
 double ReadoutToKmh(double readout) { return readout / kReadoutPerMetrePerSecond * kKmhPerMetrePerSecond; }
 
-
 }  // namespace
 
 // ---------------------------------------------------------------- drivers

@@ -44,7 +44,7 @@ struct RaceSession {
   sl::GameObject* engineSound = nullptr;
   sl::GameObject* tireScreech = nullptr;
   sl::GameObject* startAnimation = nullptr;
-  float startAnimationGo = -1;             ///< GameManager::startAnimGoTime
+  float startAnimationGo = -1;            ///< GameManager::startAnimGoTime
   sl::GameObject* introCamera = nullptr;  ///< behind links::IntroCamera
   sl::GameObject* shiftBlinker = nullptr;
   sl::GameObject* finalFlag = nullptr;     ///< GameManager::_FinalShashka

@@ -31,7 +31,7 @@
 namespace sl {
 class GameObject;
 class Text;
-}
+}  // namespace sl
 
 namespace game {
 
@@ -45,10 +45,10 @@ class LifeTimer : public sl::Component {
   static inline bool _b_isUserWaitingForLife = false;
 
   // ---- authored per scene
-  float TimeToNewLifeInMinutes = 5;  ///< length of one penalty
-  sl::Ref<sl::Text> _txtTimer;       ///< the remaining wait, "HH:MM:SS"
-  sl::Ref<UIController> _uic;        ///< receives the end of the wait (UIController::UC when unset)
-  int rewardedPlacement = 6;                    ///< the ad placement of the "race now" video
+  float TimeToNewLifeInMinutes = 5;               ///< length of one penalty
+  sl::Ref<sl::Text> _txtTimer;                    ///< the remaining wait, "HH:MM:SS"
+  sl::Ref<UIController> _uic;                     ///< receives the end of the wait (UIController::UC when unset)
+  int rewardedPlacement = 6;                      ///< the ad placement of the "race now" video
   sl::Ref<sl::GameObject> _go_VideoNotAvailable;  ///< the "no video right now" note
   /// The wall clock. Tests give a fixed one.
   Clock now = [] { return std::chrono::system_clock::now(); };

@@ -191,8 +191,8 @@ void BuildTrack(sl::Engine& e) {
 /// a size as it appears, and turns to watch the player's car.
 void BuildSpectators(sl::Engine& e) {
   GameObject* crowd = e.CreateObject("Audience");
-  const Color shirts[] = {{0.85f, 0.2f, 0.2f}, {0.2f, 0.45f, 0.85f}, {0.95f, 0.8f, 0.2f},
-                          {0.25f, 0.7f, 0.35f}, {0.9f, 0.9f, 0.9f},  {0.6f, 0.3f, 0.7f}};
+  const Color shirts[] = {{0.85f, 0.2f, 0.2f},  {0.2f, 0.45f, 0.85f}, {0.95f, 0.8f, 0.2f},
+                          {0.25f, 0.7f, 0.35f}, {0.9f, 0.9f, 0.9f},   {0.6f, 0.3f, 0.7f}};
   int n = 0;
   for (float z0 : {strip::kStagingZ - 6, strip::kFinishZ - 16})
     for (float side : {-1.0f, 1.0f})
@@ -659,9 +659,8 @@ void BuildPrompts(InterfaceBuild& b, GameObject* hud) {
   // countdown, between the gauge and GAS). Heights beside the car are fractions of the screen
   // because the car's place on screen is.
   const auto at = [&](const std::string& name, const std::string& text, Vector2 anchor, Vector2 offset, Vector2 size,
-                      float fontSize, Color color) {
-    return l.Plated(name, hud, anchor, offset, size, text, fontSize, color, false);
-  };
+                      float fontSize,
+                      Color color) { return l.Plated(name, hud, anchor, offset, size, text, fontSize, color, false); };
   constexpr Vector2 kPrompts{0, -148};
   constexpr Vector2 kPromptSize{520, 40};
   constexpr Vector2 kBesideTheCar{0.5f, 0.555f};
@@ -684,8 +683,8 @@ void BuildPrompts(InterfaceBuild& b, GameObject* hud) {
   ui.Late_Obj = judgement("Late_Obj", "LATE SHIFT", palette::kRed);
   gm.perfectLaunchObj = judgement("Perfect Launch", "PERFECT LAUNCH!", palette::kGreen, 1.5f);
   // The launch's own call shares the slot: it is up only before the start, the judgements after.
-  gm.launchPromptObj = at("Launch_Prompt", "GREEN! HOLD TILL GO", kBesideTheCar, {-330, 0}, {300, 48}, 26,
-                          palette::kGreen);
+  gm.launchPromptObj =
+      at("Launch_Prompt", "GREEN! HOLD TILL GO", kBesideTheCar, {-330, 0}, {300, 48}, 26, palette::kGreen);
   ui.Get_Ready = at("Get_Ready", "GET READY", kBesideTheCar, {330, 0}, {300, 48}, 32, palette::kBlue);
   Flash(ui.Get_Ready.Get(), 0.8f);
 
@@ -899,8 +898,9 @@ void BuildLossPanel(InterfaceBuild& b, const std::string& rival) {
   UIController& ui = b.ui;
   GameObject* lost = EndPanel(b, "Level_Fail", "YOU LOST", palette::kRed);
   l.Label("Task", lost, Layout::kCentre, {0, 110}, {600, 36}, "Shift in the green and beat " + rival, 22);
-  sl::Button* retry = Keys(l.Button("_btn_RestartFromFail", lost, Layout::kCentre, {-100, -190}, {180, 60}, "RETRY (R)"),
-                           {sl::Key::R, sl::Key::Return});
+  sl::Button* retry =
+      Keys(l.Button("_btn_RestartFromFail", lost, Layout::kCentre, {-100, -190}, {180, 60}, "RETRY (R)"),
+           {sl::Key::R, sl::Key::Return});
   Bind(retry, [&ui] { ui.Btn_Restart(); });
   ui._btn_RestartFromFail = retry;
   Bind(Keys(l.Button("Btn_MainMenu", lost, Layout::kCentre, {100, -190}, {180, 60}, "MENU (M)"), {sl::Key::M}),

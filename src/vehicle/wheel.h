@@ -1,11 +1,10 @@
 #pragma once
 // Wheel: a ray-cast wheel with its drive response and tyre friction.
 //
-// Sits on a child of its Suspension. Each physics step (while `groundContact` is on) it casts a ray down the suspension to find the ground,
-// turns its drive record into a wheel speed — the torque sets how far the speed is pulled from
-// the ground speed towards the drivetrain's target — and pushes the body with friction
-// accelerations from the forward and sideways slip. It reports its speed up the drivetrain as
-// `targetDrive.feedbackRPM`.
+// Sits on a child of its Suspension. Each physics step (while `groundContact` is on) it casts a ray down the suspension
+// to find the ground, turns its drive record into a wheel speed — the torque sets how far the speed is pulled from the
+// ground speed towards the drivetrain's target — and pushes the body with friction accelerations from the forward and
+// sideways slip. It reports its speed up the drivetrain as `targetDrive.feedbackRPM`.
 //
 // Frames: the wheel object's rotation is rewritten every frame; in it x is the rolling direction
 // (−flippedSideFactor × x points to the car's front), z the outward axle and y up. Wheel "rpm" is

@@ -19,7 +19,7 @@ namespace {
 constexpr int kRate = AudioMixer::kSampleRate;
 
 class Mix : public ::testing::Test {
-protected:
+ protected:
   HeadlessRuntime run;
   Engine& engine = run.GetEngine();
   AudioMixer& mixer = engine.AddSystem<AudioMixer>(engine, AudioMixer::Options{.openDevice = false});
@@ -47,7 +47,8 @@ protected:
   }
   static float Peak(const std::vector<float>& s, double fromSeconds = 0) {
     float p = 0;
-    for (std::size_t i = static_cast<std::size_t>(fromSeconds * kRate); i < s.size(); ++i) p = std::max(p, std::fabs(s[i]));
+    for (std::size_t i = static_cast<std::size_t>(fromSeconds * kRate); i < s.size(); ++i)
+      p = std::max(p, std::fabs(s[i]));
     return p;
   }
   // Cycles per second from the upward zero crossings after `fromSeconds`, timed to a fraction
@@ -71,7 +72,7 @@ TEST_F(Mix, EngineToneFollowsPitch) {
   for (float pitch : {1.0f, 0.5f, 1.7f, 3.0f, 1.0f}) {
     engineSound->pitch = pitch;
     const auto s = Listen(0.6);
-      EXPECT_NEAR(Frequency(s, 0.1), audio::kEngineFundamentalHz * pitch, audio::kEngineFundamentalHz * pitch * 0.005)
+    EXPECT_NEAR(Frequency(s, 0.1), audio::kEngineFundamentalHz * pitch, audio::kEngineFundamentalHz * pitch * 0.005)
         << "pitch " << pitch;
   }
 }

@@ -28,7 +28,7 @@ struct StepLog : EngineSystem {
 };
 
 class FixedCounter : public Component {
-public:
+ public:
   std::vector<std::string>* journal = nullptr;
   int fixedUpdates = 0;
   void FixedUpdate() override {
@@ -51,12 +51,9 @@ TEST_F(FrameLoop, FrameTimeIsTheRealDeltaCappedAtAThirdOfASecondTimesTheTimeScal
     int steps;        // physics steps from a fresh accumulator
   };
   const Case cases[] = {
-      {0.1f, 1, 0.1f, 5},
-      {1.0f, 1, 0.333f, 16},  // a hitch: at most 0.333 s of game time, not 50 steps
-      {5.0f, 1, 0.333f, 16},
-      {1.0f, 0.5f, 0.1665f, 8},  // the cap applies before the scale
-      {0.1f, 2, 0.2f, 10},
-      {0.1f, 0, 0, 0},
+      {0.1f, 1, 0.1f, 5},    {1.0f, 1, 0.333f, 16},     // a hitch: at most 0.333 s of game time, not 50 steps
+      {5.0f, 1, 0.333f, 16}, {1.0f, 0.5f, 0.1665f, 8},  // the cap applies before the scale
+      {0.1f, 2, 0.2f, 10},   {0.1f, 0, 0, 0},
   };
   for (const Case& c : cases) {
     Engine e;
@@ -118,7 +115,7 @@ TEST_F(FrameLoop, TimeScaleZeroRunsNoStepsAndKeepsNoBacklog) {
 
 // Starts a sequence with the given wait from its Update on one chosen frame.
 class Starter : public Component {
-public:
+ public:
   std::int64_t onFrame = 0;
   std::function<WaitAwaiter()> wait;
   std::vector<std::string>* log = nullptr;

@@ -16,7 +16,7 @@ using Journal = std::vector<std::string>;
 
 // Writes every hook it receives into a shared journal, tagged with its label.
 class Recorder : public Component {
-public:
+ public:
   Recorder(Journal& j, std::string label) : journal(j), name(std::move(label)) {}
   Journal& journal;
   std::string name;
@@ -32,7 +32,7 @@ public:
 
 // Runs a callback from one hook, to poke the world while the engine iterates.
 class Poker : public Component {
-public:
+ public:
   std::function<void()> onUpdate;
   void Update() override {
     if (onUpdate) onUpdate();
@@ -55,7 +55,7 @@ TEST(Hooks, BuildScopeDefersAwakeUntilFieldsAreSet) {
   Journal j;
   int seenAtAwake = -1;
   class Field : public Component {
-  public:
+   public:
     int value = 0;
     int* seen = nullptr;
     void Awake() override { *seen = value; }
@@ -216,8 +216,8 @@ TEST(Hooks, AHookSkippedOnceIsCalledAgainOnceItsComponentIsBackInTime) {
   auto count = [&](const std::string& what) { return std::count(j.begin(), j.end(), what); };
   // Frame 1: early has had its Update, late is off before its turn. Frame 2: early comes back
   // after its turn, late before its own. Frame 3 as 1 (early already done), frame 4 as 2.
-  EXPECT_EQ(count("early.Update"), 2);  // frames 1 and 3
-  EXPECT_EQ(count("late.Update"), 2);   // frames 2 and 4
+  EXPECT_EQ(count("early.Update"), 2);      // frames 1 and 3
+  EXPECT_EQ(count("late.Update"), 2);       // frames 2 and 4
   EXPECT_EQ(count("early.LateUpdate"), 2);  // frames 2 and 4
   EXPECT_EQ(count("late.LateUpdate"), 2);
 }
@@ -238,7 +238,7 @@ TEST(Hooks, ApplicationQuitReachesEveryComponentOnce) {
   HeadlessRuntime run;
   int calls = 0;
   class Quitter : public Component {
-  public:
+   public:
     int* n = nullptr;
     void OnApplicationQuit() override { ++*n; }
   };

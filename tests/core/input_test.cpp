@@ -9,7 +9,7 @@ namespace sl {
 namespace {
 
 class KeyWatcher : public Component {
-public:
+ public:
   std::vector<std::string> seen;
   void Update() override {
     Input& in = GetEngine().GetInput();

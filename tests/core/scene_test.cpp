@@ -9,7 +9,7 @@ namespace sl {
 namespace {
 
 class Counter : public Component {
-public:
+ public:
   static inline int destroyed = 0;
   void OnDestroy() override { ++destroyed; }
 };
@@ -82,7 +82,7 @@ TEST_F(Scenes, UnknownSceneIsLoggedAndIgnored) {
 }
 
 class Starter : public Component {
-public:
+ public:
   static inline int starts = 0;
   void Start() override { ++starts; }
 };

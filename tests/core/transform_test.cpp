@@ -51,10 +51,20 @@ TEST(Transform, WorldPoseReadBeforeAnAncestorMovesFollowsItBitForBit) {
     void (*apply)(Chain&);
   };
   const Change changes[] = {
-      {"root moves", [](Chain& c) { c.root->transform.SetLocalPosition({7, 8, 9}); }},
-      {"root turns", [](Chain& c) { c.root->transform.SetLocalEulerAngles({0, 75, 15}); }},
-      {"middle scales", [](Chain& c) { c.middle->transform.SetLocalScale({2, 1, 3}); }},
-      {"middle moves and turns", [](Chain& c) {
+      {"root moves",
+       [](Chain& c) {
+         c.root->transform.SetLocalPosition({7, 8, 9});
+       }},
+      {"root turns",
+       [](Chain& c) {
+         c.root->transform.SetLocalEulerAngles({0, 75, 15});
+       }},
+      {"middle scales",
+       [](Chain& c) {
+         c.middle->transform.SetLocalScale({2, 1, 3});
+       }},
+      {"middle moves and turns",
+       [](Chain& c) {
          c.middle->transform.SetPosition({4, 4, 4});
          c.middle->transform.SetRotation(Quaternion::Euler(30, 0, 60));
        }},

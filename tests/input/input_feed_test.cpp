@@ -50,20 +50,37 @@ TEST(Keys, KeycodesMapToTheGamesKeys) {
     SDL_Keycode code;
     Key key;
   };
-  const Case cases[] = {{SDLK_a, Key::A},           {SDLK_z, Key::Z},           {SDLK_0, Key::Alpha0},
-                        {SDLK_9, Key::Alpha9},      {SDLK_SPACE, Key::Space},   {SDLK_RETURN, Key::Return},
-                        {SDLK_KP_ENTER, Key::Return}, {SDLK_ESCAPE, Key::Escape}, {SDLK_AC_BACK, Key::Escape},
-                        {SDLK_BACKSPACE, Key::Backspace}, {SDLK_TAB, Key::Tab},   {SDLK_LSHIFT, Key::LeftShift},
-                        {SDLK_RSHIFT, Key::RightShift}, {SDLK_LCTRL, Key::LeftControl}, {SDLK_RCTRL, Key::RightControl},
-                        {SDLK_LALT, Key::LeftAlt},  {SDLK_RALT, Key::RightAlt}, {SDLK_UP, Key::UpArrow},
-                        {SDLK_DOWN, Key::DownArrow}, {SDLK_LEFT, Key::LeftArrow}, {SDLK_RIGHT, Key::RightArrow},
-                        {SDLK_F1, Key::F1},         {SDLK_F12, Key::F12},       {SDLK_F13, Key::None},
-                        {SDLK_CAPSLOCK, Key::None}, {SDLK_KP_5, Key::None}};
+  const Case cases[] = {{SDLK_a, Key::A},
+                        {SDLK_z, Key::Z},
+                        {SDLK_0, Key::Alpha0},
+                        {SDLK_9, Key::Alpha9},
+                        {SDLK_SPACE, Key::Space},
+                        {SDLK_RETURN, Key::Return},
+                        {SDLK_KP_ENTER, Key::Return},
+                        {SDLK_ESCAPE, Key::Escape},
+                        {SDLK_AC_BACK, Key::Escape},
+                        {SDLK_BACKSPACE, Key::Backspace},
+                        {SDLK_TAB, Key::Tab},
+                        {SDLK_LSHIFT, Key::LeftShift},
+                        {SDLK_RSHIFT, Key::RightShift},
+                        {SDLK_LCTRL, Key::LeftControl},
+                        {SDLK_RCTRL, Key::RightControl},
+                        {SDLK_LALT, Key::LeftAlt},
+                        {SDLK_RALT, Key::RightAlt},
+                        {SDLK_UP, Key::UpArrow},
+                        {SDLK_DOWN, Key::DownArrow},
+                        {SDLK_LEFT, Key::LeftArrow},
+                        {SDLK_RIGHT, Key::RightArrow},
+                        {SDLK_F1, Key::F1},
+                        {SDLK_F12, Key::F12},
+                        {SDLK_F13, Key::None},
+                        {SDLK_CAPSLOCK, Key::None},
+                        {SDLK_KP_5, Key::None}};
   for (const auto& c : cases) EXPECT_EQ(KeyFromKeycode(c.code), c.key) << SDL_GetKeyName(c.code);
 }
 
 class Feed : public ::testing::Test {
-protected:
+ protected:
   InputFeed feed;
   Input input;
 

@@ -21,7 +21,7 @@ void ExpectNear(Vector3 actual, Vector3 expected, float tol) {
 }
 
 class Recorder : public Component {
-public:
+ public:
   struct Hit {
     Collision collision;
     std::int64_t frame;

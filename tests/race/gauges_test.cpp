@@ -13,7 +13,7 @@ using testing::RaceOptions;
 struct LaunchFixture : ::testing::Test {
   RaceFixture f{1.0f / 60};  // at 60 Hz the needle moves half a degree a frame
   void SetUp() override {
-    f.Build();                              // band 300..320
+    f.Build();                // band 300..320
     f.countdownEnds = false;  // the gauge stops at the race start
   }
   void Hold(int frames) {

@@ -15,7 +15,6 @@ namespace game::testing {
 
 namespace {
 
-
 sl::GameObject* Child(sl::Engine& e, const std::string& name, sl::GameObject* parent, bool active = true) {
   sl::GameObject* o = e.CreateObject(name, parent);
   o->SetActive(active);
@@ -226,13 +225,11 @@ void RaceFixture::BuildScene(sl::Engine& e, const RaceOptions& options) {
   startAnimator = startAnim->AddComponent<sl::Animator>();
   sl::GameObject* counter = Child(e, "321", startAnim, false);
   countdown = counter->AddComponent<_321>();
-  startAnimator->AddClip({"Countdown",
-                          4,
-                          false,
-                          {{0.001f, [counter] { counter->SetActive(true); }},
-                           {3, [this] {
-                              if (countdownEnds) countdown->AnimEnd();
-                            }}}});
+  startAnimator->AddClip(
+      {"Countdown", 4, false, {{0.001f, [counter] { counter->SetActive(true); }}, {3, [this] {
+                                                                                     if (countdownEnds)
+                                                                                       countdown->AnimEnd();
+                                                                                   }}}});
   startAnimator->Play("Countdown");
   session.startAnimation = startAnim;
   if (options.coinsText) session.coinsWinText = TextChild(e, "coinsWinText", canvas);

@@ -128,15 +128,16 @@ TEST(Matrices, NormalsStayPerpendicularUnderUnevenScaleAndMirrorsShow) {
 
 TEST(Matrices, ProjectionKeepsOurAxesAndMapsTheClipPlanesToTheDepthRange) {
   const float nearPlane = 0.3f, farPlane = 1000;
-  const Mat4 vp = Mat4::Perspective(60, 16.0f / 9, nearPlane, farPlane) * Mat4::View({0, 0, -5}, Quaternion::Identity());
+  const Mat4 vp =
+      Mat4::Perspective(60, 16.0f / 9, nearPlane, farPlane) * Mat4::View({0, 0, -5}, Quaternion::Identity());
   auto ndc = [&](Vector3 p) {
     const auto c = vp.Apply(p);
     return Vector3(c[0] / c[3], c[1] / c[3], c[2] / c[3]);
   };
   EXPECT_NEAR(ndc({0, 0, -5 + nearPlane}).z, -1, 1e-4f);
   EXPECT_NEAR(ndc({0, 0, -5 + farPlane}).z, 1, 1e-3f);
-  EXPECT_GT(ndc({1, 0, 0}).x, 0);  // right stays right
-  EXPECT_GT(ndc({0, 1, 0}).y, 0);  // up stays up
+  EXPECT_GT(ndc({1, 0, 0}).x, 0);          // right stays right
+  EXPECT_GT(ndc({0, 1, 0}).y, 0);          // up stays up
   EXPECT_LT(vp.Apply({0, 0, -10})[3], 0);  // behind the camera
   // The edge of the vertical field of view is the edge of the screen.
   EXPECT_NEAR(ndc({0, 5 * std::tan(30 * mathf::kDeg2Rad), 0}).y, 1, 1e-4f);
@@ -149,8 +150,8 @@ TEST(Matrices, ProjectionKeepsOurAxesAndMapsTheClipPlanesToTheDepthRange) {
 }
 
 TEST(Meshes, BoundingRadiusHoldsEveryVertexTightly) {
-  for (MeshKind kind : {MeshKind::Box, MeshKind::Sphere, MeshKind::Cylinder, MeshKind::Capsule, MeshKind::Plane,
-                        MeshKind::Wedge}) {
+  for (MeshKind kind :
+       {MeshKind::Box, MeshKind::Sphere, MeshKind::Cylinder, MeshKind::Capsule, MeshKind::Plane, MeshKind::Wedge}) {
     float farthest = 0;
     for (const MeshVertex& v : BuildMesh(kind).vertices) farthest = std::max(farthest, v.position.Magnitude());
     EXPECT_LE(farthest, BoundingRadius(kind) + 1e-5f) << static_cast<int>(kind);

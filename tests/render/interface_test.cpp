@@ -24,17 +24,27 @@ TEST(Sprites, NamesMatchIgnoringCaseAndSeparatorsAndUnknownOnesArePlain) {
     SpriteShape shape;
   };
   const Case cases[] = {
-      {"", {Shape::Rect}},                {"Circle", {Shape::Circle}},          {"knob", {Shape::Circle}},
-      {"rounded_rect", {Shape::RoundedRect}}, {"Rounded Rect", {Shape::RoundedRect}}, {"Panel", {Shape::RoundedRect}},
-      {"gauge-dial", {Shape::Dial}},      {"needle", {Shape::Needle}},          {"arrow", {Shape::Arrow, 0}},
-      {"ArrowUp", {Shape::Arrow, 1}},     {"arrow_left", {Shape::Arrow, 2}},    {"arrowDown", {Shape::Arrow, 3}},
-      {"checkmark", {Shape::Checkmark}},  {"ring", {Shape::Ring}},              {"speedometer", {Shape::Rect}},
+      {"", {Shape::Rect}},
+      {"Circle", {Shape::Circle}},
+      {"knob", {Shape::Circle}},
+      {"rounded_rect", {Shape::RoundedRect}},
+      {"Rounded Rect", {Shape::RoundedRect}},
+      {"Panel", {Shape::RoundedRect}},
+      {"gauge-dial", {Shape::Dial}},
+      {"needle", {Shape::Needle}},
+      {"arrow", {Shape::Arrow, 0}},
+      {"ArrowUp", {Shape::Arrow, 1}},
+      {"arrow_left", {Shape::Arrow, 2}},
+      {"arrowDown", {Shape::Arrow, 3}},
+      {"checkmark", {Shape::Checkmark}},
+      {"ring", {Shape::Ring}},
+      {"speedometer", {Shape::Rect}},
   };
   for (const auto& c : cases) EXPECT_EQ(ShapeForSprite(c.name), c.shape) << "'" << c.name << "'";
 }
 
 class Batch : public ::testing::Test {
-protected:
+ protected:
   HeadlessRuntime run;
   Engine& engine = run.GetEngine();
   FontAtlas atlas;
@@ -101,7 +111,8 @@ TEST_F(Batch, FillsCropTheQuadOrSweepInTheShader) {
     const UiBatch b = Build();
     ASSERT_EQ(b.QuadCount(), 1u);
     const auto got = Bounds(b, 0);
-    for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[static_cast<std::size_t>(k)], c.bounds[static_cast<std::size_t>(k)], 1e-3f);
+    for (int k = 0; k < 4; ++k)
+      EXPECT_NEAR(got[static_cast<std::size_t>(k)], c.bounds[static_cast<std::size_t>(k)], 1e-3f);
     EXPECT_EQ(b.vertices[0].fillMethod, c.shaderFill);
     if (c.shaderFill > 0) {
       EXPECT_FLOAT_EQ(b.vertices[0].fillAmount, c.amount);
@@ -168,7 +179,7 @@ TEST_F(Batch, ScreenScaleAndRotationCarryTheQuad) {
   const UiBatch b = Build();
   ASSERT_EQ(b.QuadCount(), 1u);
   const auto got = Bounds(b, 0);
-  EXPECT_NEAR(got[0], 0, 1e-2f);    // the 400 px width now runs upwards, left of the pivot
+  EXPECT_NEAR(got[0], 0, 1e-2f);  // the 400 px width now runs upwards, left of the pivot
   EXPECT_NEAR(got[1], 200, 1e-2f);
   EXPECT_NEAR(got[2], 200, 1e-2f);
   EXPECT_NEAR(got[3], 600, 1e-2f);
@@ -227,7 +238,7 @@ TEST_F(Batch, MasksClipTheirSubtreeAndHiddenGraphicsAddNothing) {
 }
 
 class Layout : public ::testing::Test {
-protected:
+ protected:
   FontAtlas atlas;
   void SetUp() override {
     std::string error;
@@ -267,8 +278,10 @@ TEST_F(Layout, AlignmentPlacesTheTextAtTheRightSideOfItsBox) {
 }
 
 TEST_F(Layout, WordsWrapAtTheBoxWidthAndNewlinesBreakLines) {
-  const auto one = LayoutText(atlas, "launch control ready", 30, 1, 2000, 100, TextAlignment::UpperLeft, Color::White());
-  const auto wrapped = LayoutText(atlas, "launch control ready", 30, 1, 150, 100, TextAlignment::UpperLeft, Color::White());
+  const auto one =
+      LayoutText(atlas, "launch control ready", 30, 1, 2000, 100, TextAlignment::UpperLeft, Color::White());
+  const auto wrapped =
+      LayoutText(atlas, "launch control ready", 30, 1, 150, 100, TextAlignment::UpperLeft, Color::White());
   ASSERT_EQ(one.size(), wrapped.size());
   const Extent single = Of(one), narrow = Of(wrapped);
   EXPECT_GT(single.x1, 150);
@@ -298,7 +311,8 @@ TEST_F(Layout, RichTextSetsBoldColourAndSize) {
   EXPECT_FLOAT_EQ(coloured[2].color.r, 1);
 
   // <size> is in canvas units: at two pixels a unit, size 30 is 60 pixels.
-  const auto sized = LayoutText(atlas, "<size=30>H</size>H", 20, 2, 1000, 200, TextAlignment::MiddleLeft, Color::White());
+  const auto sized =
+      LayoutText(atlas, "<size=30>H</size>H", 20, 2, 1000, 200, TextAlignment::MiddleLeft, Color::White());
   ASSERT_EQ(sized.size(), 2u);
   const float big = sized[0].max.y - sized[0].min.y, small = sized[1].max.y - sized[1].min.y;
   EXPECT_NEAR((big - 2 * 6 * 60 / 42.0f) / (small - 2 * 6 * 20 / 42.0f), 3.0f, 0.1f);
@@ -328,7 +342,7 @@ TEST(Font, GlyphsBakeIntoTheAtlasOnceAndMissingFontsSaySo) {
     return atlas.Pixels()[ty * FontAtlas::kAtlasSize + tx];
   };
   const float um = (o.u0 + o.u1) / 2, vm = (o.v0 + o.v1) / 2;
-  EXPECT_LT(texel(um, vm), 128);        // the hole
+  EXPECT_LT(texel(um, vm), 128);                          // the hole
   EXPECT_LT(texel(o.u0 + 0.0005f, o.v1 + 0.0005f), 128);  // a corner
   bool strokeFound = false;
   for (float u = o.u0; u < um; u += 0.0005f) strokeFound = strokeFound || texel(u, vm) > 150;

@@ -8,7 +8,7 @@ namespace sl::render {
 namespace {
 
 class Field : public ::testing::Test {
-protected:
+ protected:
   HeadlessRuntime run;
   Engine& engine = run.GetEngine();
   ParticleField field;

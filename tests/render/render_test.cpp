@@ -33,7 +33,7 @@ Rgb At(const PixelBuffer& p, int x, int y) {
 
 // Everything here is drawn into one window, opened once for the whole program.
 class Frame : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     WindowOptions o;
     o.title = "Shiftlight render test";
@@ -111,11 +111,11 @@ std::string* Frame::problem_ = nullptr;
 const Color kNight{0.1f, 0.15f, 0.3f, 1};
 
 TEST_F(Frame, MeshesOutOfViewAreNotDrawnAndALargeOneReachingInIs) {
-  MakeCamera(kNight);  // at z = -5 looking along +z
-  MakeMesh(MeshKind::Box, {0, 0, 0}, {1, 1, 1}, Color::Red());           // ahead
-  MakeMesh(MeshKind::Box, {0, 0, -20}, {1, 1, 1}, Color::Red());         // behind the camera
-  MakeMesh(MeshKind::Sphere, {40, 0, 0}, {1, 1, 1}, Color::Red());       // far off to the side
-  MakeMesh(MeshKind::Plane, {0, -1, -12}, {3, 1, 3}, Color::Green());    // mostly behind, reaching in
+  MakeCamera(kNight);                                                  // at z = -5 looking along +z
+  MakeMesh(MeshKind::Box, {0, 0, 0}, {1, 1, 1}, Color::Red());         // ahead
+  MakeMesh(MeshKind::Box, {0, 0, -20}, {1, 1, 1}, Color::Red());       // behind the camera
+  MakeMesh(MeshKind::Sphere, {40, 0, 0}, {1, 1, 1}, Color::Red());     // far off to the side
+  MakeMesh(MeshKind::Plane, {0, -1, -12}, {3, 1, 3}, Color::Green());  // mostly behind, reaching in
   const PixelBuffer p = Draw();
   EXPECT_EQ(renderer().LastFrame().meshes, 2);
   EXPECT_EQ(renderer().LastFrame().culledMeshes, 2);
@@ -221,7 +221,9 @@ TEST_F(Frame, AxesMatchTheWorldRightUpAndForward) {
     int x, y;  // where it must show
   };
   // Camera at z = -5 looking along +z: +x shows to the right, +y upwards.
-  const Case cases[] = {{{2.5f, 0, 0}, 512 + 250, 288}, {{-2.5f, 0, 0}, 512 - 250, 288}, {{0, 1.6f, 0}, 512, 288 + 160},
+  const Case cases[] = {{{2.5f, 0, 0}, 512 + 250, 288},
+                        {{-2.5f, 0, 0}, 512 - 250, 288},
+                        {{0, 1.6f, 0}, 512, 288 + 160},
                         {{0, -1.6f, 0}, 512, 288 - 160}};
   for (const auto& c : cases) MakeMesh(MeshKind::Sphere, c.position, {0.6f, 0.6f, 0.6f}, Color::Green());
   const PixelBuffer p = Draw();
@@ -241,8 +243,8 @@ TEST_F(Frame, AxesMatchTheWorldRightUpAndForward) {
 
 TEST_F(Frame, NearerObjectsHideFartherOnesAndScaleStretchesMeshes) {
   MakeCamera(kNight);
-  MakeMesh(MeshKind::Box, {0, 0, 3}, {4, 1, 1}, Color::Blue());   // wide, behind
-  MakeMesh(MeshKind::Box, {0, 0, 0}, {1, 1, 1}, Color::Red());    // small, in front
+  MakeMesh(MeshKind::Box, {0, 0, 3}, {4, 1, 1}, Color::Blue());  // wide, behind
+  MakeMesh(MeshKind::Box, {0, 0, 0}, {1, 1, 1}, Color::Red());   // small, in front
   const PixelBuffer p = Draw();
   const Rgb centre = At(p, 512, 288);
   EXPECT_GT(centre.r, 100);
@@ -327,7 +329,7 @@ TEST_F(Frame, MasksClipAndCanvasGroupsFade) {
 
   const PixelBuffer p = Draw();
   EXPECT_GT(At(p, 300 + 90, 288).g, 200);  // inside the mask
-  EXPECT_LT(At(p, 300 + 110, 288).g, 5);  // past its edge
+  EXPECT_LT(At(p, 300 + 110, 288).g, 5);   // past its edge
   EXPECT_NEAR(At(p, 750, 288).r, 128, 4);
 }
 
@@ -342,16 +344,27 @@ TEST_F(Frame, SpritesCoverTheirShapesInsideTheirRects) {
   };
   const Case cases[] = {
       // A square pill is a disc.
-      {"", 0.99, 1.0},          {"no such picture", 0.99, 1.0}, {"circle", 0.74, 0.82}, {"ring", 0.3, 0.5},
-      {"Rounded Rect", 0.93, 0.995}, {"pill", 0.74, 0.82},          {"diamond", 0.46, 0.54}, {"triangle", 0.46, 0.54},
-      {"gauge_dial", 0.2, 0.5},  {"needle", 0.5, 0.66},           {"arrow", 0.3, 0.6},    {"checkmark", 0.1, 0.35},
-      {"glow", 0.1, 0.5},       {"gradient", 0.45, 0.55},
+      {"", 0.99, 1.0},
+      {"no such picture", 0.99, 1.0},
+      {"circle", 0.74, 0.82},
+      {"ring", 0.3, 0.5},
+      {"Rounded Rect", 0.93, 0.995},
+      {"pill", 0.74, 0.82},
+      {"diamond", 0.46, 0.54},
+      {"triangle", 0.46, 0.54},
+      {"gauge_dial", 0.2, 0.5},
+      {"needle", 0.5, 0.66},
+      {"arrow", 0.3, 0.6},
+      {"checkmark", 0.1, 0.35},
+      {"glow", 0.1, 0.5},
+      {"gradient", 0.45, 0.55},
   };
   const int size = 100, gap = 20, perRow = 7;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const int col = static_cast<int>(i) % perRow, row = static_cast<int>(i) / perRow;
-    auto* img = MakeGraphic<Image>(canvas, {static_cast<float>(80 + col * (size + gap)), static_cast<float>(400 - row * 200)},
-                                   {static_cast<float>(size), static_cast<float>(size)});
+    auto* img =
+        MakeGraphic<Image>(canvas, {static_cast<float>(80 + col * (size + gap)), static_cast<float>(400 - row * 200)},
+                           {static_cast<float>(size), static_cast<float>(size)});
     img->sprite = cases[i].sprite;
     img->color = Color::White();
   }

@@ -6,7 +6,7 @@
 namespace sl::testing {
 
 class TempDir {
-public:
+ public:
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
@@ -15,7 +15,7 @@ public:
   const std::filesystem::path& Path() const { return path_; }
   std::filesystem::path operator/(const std::filesystem::path& p) const { return path_ / p; }
 
-private:
+ private:
   std::filesystem::path path_;
 };
 

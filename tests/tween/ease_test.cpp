@@ -16,8 +16,8 @@ using tween::Evaluate;
 struct Family {
   const char* name;
   std::optional<Ease> in, out, inOut;
-  bool overshoots;        // leaves 0..1 in between
-  bool inOutComposes;     // InOut is In on the first half and Out on the second
+  bool overshoots;     // leaves 0..1 in between
+  bool inOutComposes;  // InOut is In on the first half and Out on the second
 };
 
 const Family kFamilies[] = {
@@ -27,7 +27,7 @@ const Family kFamilies[] = {
     {"Quart", Ease::InQuart, Ease::OutQuart, Ease::InOutQuart, false, true},
     {"Sine", Ease::InSine, Ease::OutSine, Ease::InOutSine, false, true},
     {"Expo", Ease::InExpo, Ease::OutExpo, Ease::InOutExpo, false, true},
-    {"Back", Ease::InBack, Ease::OutBack, Ease::InOutBack, true, false},    // InOut uses a stronger overshoot
+    {"Back", Ease::InBack, Ease::OutBack, Ease::InOutBack, true, false},  // InOut uses a stronger overshoot
     {"Bounce", Ease::InBounce, Ease::OutBounce, Ease::InOutBounce, false, true},
     {"Elastic", Ease::InElastic, Ease::OutElastic, std::nullopt, true, false},
 };

@@ -13,7 +13,7 @@ const Vector3 kOpenPos{0, 0, 0};
 const Vector3 kClosedScale{0.5f, 0.5f, 1};
 
 class Panel : public ::testing::Test {
-protected:
+ protected:
   HeadlessRuntime run{1.0f / 64};  // exact frame sums: 16 frames = 0.25 s
   Engine& engine = run.GetEngine();
   GameObject* obj = nullptr;
@@ -73,7 +73,10 @@ TEST_F(Panel, PlayingTwiceReturnsToTheStartingState) {
     EXPECT_EQ(closed, 1);
 
     // Asking for the state it is already in does nothing.
-    if (startsOpen) panel->PlayOpen(); else panel->PlayClose();
+    if (startsOpen)
+      panel->PlayOpen();
+    else
+      panel->PlayClose();
     EXPECT_FALSE(panel->IsPlaying());
     run.RunFrames(20);
     EXPECT_EQ(opened + closed, 2);

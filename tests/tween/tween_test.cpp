@@ -14,7 +14,7 @@ namespace {
 
 // 1/64 s frames add up exactly, so frame counts below are exact.
 class Tweens : public ::testing::Test {
-protected:
+ protected:
   HeadlessRuntime run{1.0f / 64};
   Engine& engine = run.GetEngine();
   TweenSystem& tweens = engine.AddSystem<TweenSystem>(engine);
@@ -63,24 +63,42 @@ TEST_F(Tweens, EveryShortcutEndsExactlyOnItsTarget) {
     std::function<bool()> atEnd;
   };
   const Case cases[] = {
-      {"MoveLocal", [&] { return tween::MoveLocal(obj->transform, {0.7f, -0.3f, 0.1f}, 0.25f); },
+      {"MoveLocal",
+       [&] {
+         return tween::MoveLocal(obj->transform, {0.7f, -0.3f, 0.1f}, 0.25f);
+       },
        [&] { return obj->transform.LocalPosition() == Vector3(0.7f, -0.3f, 0.1f); }},
       {"MoveLocalY", [&] { return tween::MoveLocalY(obj->transform, 0.3f, 0.25f); },
        [&] { return obj->transform.LocalPosition().y == 0.3f; }},
       {"MoveLocalZ", [&] { return tween::MoveLocalZ(obj->transform, -0.9f, 0.25f); },
        [&] { return obj->transform.LocalPosition().z == -0.9f; }},
-      {"Move (world, under a moved and scaled parent)", [&] { return tween::Move(child->transform, {14, 2, 0}, 0.25f); },
-       [&] { return Vector3::Distance(child->transform.Position(), {14, 2, 0}) < 1e-5f &&
-                    Vector3::Distance(child->transform.LocalPosition(), {2, 1, 0}) < 1e-5f; }},
+      {"Move (world, under a moved and scaled parent)",
+       [&] {
+         return tween::Move(child->transform, {14, 2, 0}, 0.25f);
+       },
+       [&] {
+         return Vector3::Distance(child->transform.Position(), {14, 2, 0}) < 1e-5f &&
+                Vector3::Distance(child->transform.LocalPosition(), {2, 1, 0}) < 1e-5f;
+       }},
       {"ScaleTo", [&] { return tween::ScaleTo(obj->transform, 0.3f, 0.25f); },
        [&] { return obj->transform.LocalScale() == Vector3(0.3f, 0.3f, 0.3f); }},
-      {"LocalRotate", [&] { return tween::LocalRotate(obj->transform, {0, 0, 90}, 0.25f); },
+      {"LocalRotate",
+       [&] {
+         return tween::LocalRotate(obj->transform, {0, 0, 90}, 0.25f);
+       },
        [&] { return Quaternion::Approximately(obj->transform.LocalRotation(), Quaternion::Euler(0, 0, 90)); }},
       {"Fade", [&] { return tween::Fade(*group, 0.3f, 0.25f); }, [&] { return group->alpha == 0.3f; }},
       {"FillTo", [&] { return tween::FillTo(*image, 0.7f, 0.25f); }, [&] { return image->FillAmount() == 0.7f; }},
-      {"ColorTo", [&] { return tween::ColorTo(*image, {0.1f, 0.2f, 0.3f, 0.4f}, 0.25f); },
+      {"ColorTo",
+       [&] {
+         return tween::ColorTo(*image, {0.1f, 0.2f, 0.3f, 0.4f}, 0.25f);
+       },
        [&] { return image->color == Color(0.1f, 0.2f, 0.3f, 0.4f); }},
-      {"To", [&] { return tween::To(*obj, [&] { return value; }, [&](float v) { value = v; }, 0.7f, 0.25f); },
+      {"To",
+       [&] {
+         return tween::To(
+             *obj, [&] { return value; }, [&](float v) { value = v; }, 0.7f, 0.25f);
+       },
        [&] { return value == 0.7f; }},
   };
   for (const Case& c : cases) {
@@ -133,8 +151,8 @@ TEST_F(Tweens, LoopsRestartOrYoyoAndCompleteOnTheLastCycle) {
     const char* name;
     int loops;
     LoopType type;
-    float atFrame20;          // 1.25 cycles in: a quarter into the second cycle
-    int completesAt;          // frame, or 0 for never (within 200)
+    float atFrame20;  // 1.25 cycles in: a quarter into the second cycle
+    int completesAt;  // frame, or 0 for never (within 200)
     float endValue;
   };
   const Case cases[] = {
@@ -166,7 +184,7 @@ TEST_F(Tweens, LoopsRestartOrYoyoAndCompleteOnTheLastCycle) {
 
 // Starts a tween from inside Update on a chosen frame.
 class Starter : public Component {
-public:
+ public:
   std::int64_t onFrame = 0;
   std::int64_t doneFrame = 0;
   void Update() override {

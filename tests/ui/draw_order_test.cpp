@@ -11,7 +11,7 @@ namespace sl {
 namespace {
 
 class Tree : public ::testing::Test {
-protected:
+ protected:
   HeadlessRuntime run;
   Engine& engine = run.GetEngine();
 
@@ -51,12 +51,14 @@ TEST_F(Tree, CanvasesBySortOrderThenCreationAndTreesInPreOrder) {
   Img("panel.child.grandchild", &child->gameObject);
   Img("second", a);
   Img("b", b);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"panel", "panel.child", "panel.child.grandchild", "second", "b", "top"}));
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"panel", "panel.child", "panel.child.grandchild", "second", "b", "top"}));
 
   // Sibling order decides inside a parent; sort order across canvases.
   engine.Find("second")->transform.SetAsFirstSibling();
   top->GetComponent<Canvas>()->sortOrder = -1;
-  EXPECT_EQ(Names(), (std::vector<std::string>{"top", "second", "panel", "panel.child", "panel.child.grandchild", "b"}));
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"top", "second", "panel", "panel.child", "panel.child.grandchild", "b"}));
 
   // Inactive subtrees, disabled graphics and disabled canvases are not drawn.
   engine.Find("panel.child")->SetActive(false);

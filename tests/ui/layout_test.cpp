@@ -16,7 +16,7 @@ void ExpectNear(Vector2 actual, Vector2 expected, const std::string& what) {
 }
 
 class Layout : public ::testing::Test {
-protected:
+ protected:
   HeadlessRuntime run;
   Engine& engine = run.GetEngine();
   GameObject* canvas = nullptr;
@@ -47,12 +47,24 @@ TEST_F(Layout, AnchorsPivotSizeAndOffsetPlaceTopLevelRects) {
     Vector2 bottomLeft, topRight;
   };
   const Case cases[] = {
-      {"centred point anchor", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100}, {0, 0},
-       {W / 2 - 100, H / 2 - 50}, {W / 2 + 100, H / 2 + 50}},
+      {"centred point anchor",
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {200, 100},
+       {0, 0},
+       {W / 2 - 100, H / 2 - 50},
+       {W / 2 + 100, H / 2 + 50}},
       {"bottom-left corner, offset", {0, 0}, {0, 0}, {0, 0}, {100, 50}, {10, 20}, {10, 20}, {110, 70}},
       {"top-right corner, inset", {1, 1}, {1, 1}, {1, 1}, {100, 50}, {-10, -20}, {W - 110, H - 70}, {W - 10, H - 20}},
-      {"left pivot on the centre", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0.5f}, {200, 100}, {0, 0},
-       {W / 2, H / 2 - 50}, {W / 2 + 200, H / 2 + 50}},
+      {"left pivot on the centre",
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {0, 0.5f},
+       {200, 100},
+       {0, 0},
+       {W / 2, H / 2 - 50},
+       {W / 2 + 200, H / 2 + 50}},
       {"stretch with margins", {0, 0}, {1, 1}, {0.5f, 0.5f}, {-40, -20}, {0, 0}, {20, 10}, {W - 20, H - 10}},
       {"top bar stretched across", {0, 1}, {1, 1}, {0.5f, 1}, {0, 60}, {0, 0}, {0, H - 60}, {W, H}},
       {"left half, shifted right", {0, 0}, {0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {30, 0}, {30, 0}, {W / 2 + 30, H}},
@@ -140,11 +152,9 @@ TEST_F(Layout, CanvasScalesToTheScreenAndHitTestsUseScreenPixels) {
     Vector2 canvasSize;
   };
   const Case cases[] = {
-      {1024, 576, 1, {1024, 576}},
-      {2048, 1152, 2, {1024, 576}},
+      {1024, 576, 1, {1024, 576}}, {2048, 1152, 2, {1024, 576}},
       {1280, 576, 1, {1280, 576}},  // wider screen: taller side decides, the canvas gets wider
-      {1024, 768, 1, {1024, 768}},
-      {512, 576, 0.5f, {1024, 1152}},
+      {1024, 768, 1, {1024, 768}}, {512, 576, 0.5f, {1024, 1152}},
   };
   for (const Case& c : cases) {
     engine.SetScreenSize(c.w, c.h);

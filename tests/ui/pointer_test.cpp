@@ -18,7 +18,7 @@ const Vector2 kCentre{512, 288};
 const Vector2 kFarAway{20, 20};
 
 class Pointer : public ::testing::Test {
-public:  // the case table's lambdas reach in
+ public:  // the case table's lambdas reach in
   HeadlessRuntime run;
   Engine& engine = run.GetEngine();
   UIEventSystem& events = engine.AddSystem<UIEventSystem>(engine);
@@ -63,7 +63,7 @@ using Log = std::vector<std::string>;
 TEST_F(Pointer, PressReleaseAndClickOutcomes) {
   struct Case {
     const char* name;
-    std::function<void(Pointer&, Button&)> setup;    // before the run
+    std::function<void(Pointer&, Button&)> setup;     // before the run
     std::function<void(Pointer&, Button&)> onFrame3;  // while the pointer is held
     Vector2 releaseAt;
     Log expected;
@@ -71,32 +71,55 @@ TEST_F(Pointer, PressReleaseAndClickOutcomes) {
   const Case cases[] = {
       {"plain click", {}, {}, kCentre, {"down@2", "up@5", "click@5"}},
       {"released outside", {}, {}, kFarAway, {"down@2", "up@5"}},
-      {"left and came back before release", {},
+      {"left and came back before release",
+       {},
        [](Pointer& f, Button&) { f.run.At(f.run.Frame() + 2, [](Input& in) { in.SetMousePosition(kFarAway); }); },
        kCentre,
        {"down@2", "up@5", "click@5"}},
       {"not interactable", [](Pointer&, Button& b) { b.interactable = false; }, {}, kCentre, {}},
       {"group above not interactable",
-       [](Pointer&, Button& b) { b.gameObject.transform.Parent()->gameObject.AddComponent<CanvasGroup>()->interactable = false; },
-       {}, kCentre, {}},
-      {"made non-interactable while held", {}, [](Pointer&, Button& b) { b.interactable = false; }, kCentre,
+       [](Pointer&, Button& b) {
+         b.gameObject.transform.Parent()->gameObject.AddComponent<CanvasGroup>()->interactable = false;
+       },
+       {},
+       kCentre,
+       {}},
+      {"made non-interactable while held",
+       {},
+       [](Pointer&, Button& b) { b.interactable = false; },
+       kCentre,
        {"down@2", "up@3"}},
-      {"non-interactable for a moment only", {},
+      {"non-interactable for a moment only",
+       {},
        [](Pointer& f, Button& b) {
          b.interactable = false;
          f.run.At(f.run.Frame() + 2, [&b](Input&) { b.interactable = true; });
        },
-       kCentre, {"down@2", "up@3"}},
+       kCentre,
+       {"down@2", "up@3"}},
       // Disabling lets go at once, before frame 3 runs (so the stamp still reads 2).
-      {"component disabled while held", {}, [](Pointer&, Button& b) { b.SetEnabled(false); }, kCentre,
+      {"component disabled while held",
+       {},
+       [](Pointer&, Button& b) { b.SetEnabled(false); },
+       kCentre,
        {"down@2", "up@2"}},
-      {"object deactivated while held", {}, [](Pointer&, Button& b) { b.gameObject.SetActive(false); }, kCentre,
+      {"object deactivated while held",
+       {},
+       [](Pointer&, Button& b) { b.gameObject.SetActive(false); },
+       kCentre,
        {"down@2", "up@2"}},
-      {"covered before release", {},
-       [](Pointer& f, Button& b) { f.Widget<Image>("cover", {}, {300, 300}, &b.gameObject.transform.Parent()->gameObject); },
-       kCentre, {"down@2", "up@5"}},
+      {"covered before release",
+       {},
+       [](Pointer& f, Button& b) {
+         f.Widget<Image>("cover", {}, {300, 300}, &b.gameObject.transform.Parent()->gameObject);
+       },
+       kCentre,
+       {"down@2", "up@5"}},
       {"under a group that lets hits through",
-       [](Pointer&, Button& b) { b.gameObject.AddComponent<CanvasGroup>()->blocksRaycasts = false; }, {}, kCentre, {}},
+       [](Pointer&, Button& b) { b.gameObject.AddComponent<CanvasGroup>()->blocksRaycasts = false; },
+       {},
+       kCentre,
+       {}},
   };
   for (const Case& c : cases) {
     Pointer& f = *this;
@@ -125,7 +148,7 @@ TEST_F(Pointer, PressReleaseAndClickOutcomes) {
 
 // Stands in for the race's accelerator: counts frames the pedal is held.
 class Pedal : public Component {
-public:
+ public:
   Button* button = nullptr;
   int heldFrames = 0;
   void Update() override {
@@ -256,7 +279,8 @@ TEST_F(Pointer, SliderSetValueClampsRoundsAndNotifiesOnlyOnChange) {
       {0, 10, true, 3, 3.4f, 3, false},
       {0, 10, true, 0, 3.6f, 4, true},
       {1, 5, true, 1, 100, 5, true},
-      {0.5f, 4.5f, true, 2, 0.6f, 1, true},  // whole numbers stay inside a fractional range
+      {0.5f, 4.5f, true, 2, 0.6f, 1, true},  // whole numbers stay inside a
+                                             // fractional range
       {10, 0, false, 5, 20, 10, true},       // a reversed range still clamps
   };
   auto* s = Widget<Slider>("volume");
@@ -301,14 +325,15 @@ TEST_F(Pointer, DraggingAcrossASliderSetsItsValueAlongItsLength) {
     run.PointerDown(f + 1, kCentre + c.pressOffset);
     run.At(f + 2, [&](Input& in) { in.SetMousePosition(kCentre - c.pressOffset); });
     run.At(f + 3, [&](Input& in) { in.SetMousePosition(kCentre - c.pressOffset * 1.01f); });  // same whole value
-    run.At(f + 4, [&](Input& in) { in.SetMousePosition(kCentre - c.pressOffset * 5); });    // past the end
+    run.At(f + 4, [&](Input& in) { in.SetMousePosition(kCentre - c.pressOffset * 5); });      // past the end
     run.PointerUp(f + 5, kCentre - c.pressOffset * 5);
     run.At(f + 6, [&](Input& in) { in.SetMousePosition(kCentre); });  // released: no longer follows
     run.RunFrames(7);
-    EXPECT_EQ(seen, (std::vector<float>{c.pressValue, 100 - c.pressValue, c.direction == SlideDirection::LeftToRight ||
-                                                                                   c.direction == SlideDirection::BottomToTop
-                                                                               ? 100.0f
-                                                                               : 0.0f}))
+    EXPECT_EQ(
+        seen,
+        (std::vector<float>{
+            c.pressValue, 100 - c.pressValue,
+            c.direction == SlideDirection::LeftToRight || c.direction == SlideDirection::BottomToTop ? 100.0f : 0.0f}))
         << static_cast<int>(c.direction);
     engine.Destroy(&s->gameObject);
     run.RunFrames(1);

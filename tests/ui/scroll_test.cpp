@@ -15,7 +15,7 @@ const Vector2 kCentre{512, 288};
 // A 400 × 300 viewport in the middle of the screen over a content of `contentSize`, anchored at
 // the viewport's bottom-left with its pivot there.
 class Scroll : public ::testing::Test {
-protected:
+ protected:
   HeadlessRuntime run;
   Engine& engine = run.GetEngine();
   ScrollRect* scroll = nullptr;
@@ -51,10 +51,10 @@ TEST_F(Scroll, NormalisedPositionPlacesTheContentEdgesOnTheViewport) {
     Vector2 set, normalised, offset;
   };
   const Case cases[] = {
-      {{1, 1}, {1, 1}, {-600, -600}},      // top-right corner showing
+      {{1, 1}, {1, 1}, {-600, -600}},  // top-right corner showing
       {{0.5f, 0.25f}, {0.5f, 0.25f}, {-300, -150}},
       {{0, 1}, {0, 1}, {0, -600}},
-      {{-3, 7}, {0, 1}, {0, -600}},        // clamped
+      {{-3, 7}, {0, 1}, {0, -600}},  // clamped
   };
   for (const Case& c : cases) {
     scroll->SetNormalizedPosition(c.set);
@@ -71,7 +71,7 @@ TEST_F(Scroll, SteppingNotifiesOncePerChangeAndAxesThatDoNotScrollStay) {
   scroll->onValueChanged.AddListener([&](Vector2 p) { seen.push_back(p); });
   const int levels = 5;
   for (int i = 0; i < levels; ++i) scroll->SetHorizontalNormalizedPosition(static_cast<float>(i) / (levels - 1));
-  scroll->SetHorizontalNormalizedPosition(1);  // no change, no event
+  scroll->SetHorizontalNormalizedPosition(1);   // no change, no event
   scroll->SetVerticalNormalizedPosition(0.7f);  // vertical scrolling is off
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_FLOAT_EQ(seen.back().x, 1);

@@ -76,7 +76,7 @@ struct AudioMixer::Impl {
   mutable std::mutex lock;
   std::vector<Voice> voices;
   float master = 1;
-  float masterGain = 1;  // follows master
+  float masterGain = 1;           // follows master
   std::vector<float> masterRamp;  // per-sample master gain of the block being mixed
 
   explicit Impl(Engine& e) : engine(e) {}
@@ -88,7 +88,8 @@ struct AudioMixer::Impl {
     if (it == clips.end()) {
       if (!audio::IsKnownClip(clip.name) && unknownReported.insert(clip.name).second)
         debug::Log("audio: no sound is made for clip '" + clip.name + "'; it plays silent");
-      auto samples = std::make_unique<Samples>(audio::SynthesizeClip(clip.name, static_cast<float>(ms) / 1000.0f, kSampleRate));
+      auto samples =
+          std::make_unique<Samples>(audio::SynthesizeClip(clip.name, static_cast<float>(ms) / 1000.0f, kSampleRate));
       it = clips.emplace(std::move(key), std::move(samples)).first;
     }
     return it->second->empty() ? nullptr : it->second.get();
@@ -219,7 +220,8 @@ struct AudioMixer::Impl {
     std::lock_guard<std::mutex> guard(lock);
     float masterNow = masterGain;
     if (masterRamp.size() < static_cast<std::size_t>(frames)) masterRamp.resize(static_cast<std::size_t>(frames));
-    for (int i = 0; i < frames; ++i) masterRamp[static_cast<std::size_t>(i)] = masterNow += kGlide * (master - masterNow);
+    for (int i = 0; i < frames; ++i)
+      masterRamp[static_cast<std::size_t>(i)] = masterNow += kGlide * (master - masterNow);
     masterGain = masterNow;
 
     for (auto& v : voices) {

@@ -21,7 +21,7 @@
 namespace sl {
 
 class AudioMixer : public EngineSystem {
-public:
+ public:
   static constexpr int kSampleRate = 48000;
   static constexpr int kMaxVoices = 48;
 
@@ -50,7 +50,7 @@ public:
   /// Sounds currently mixed (main clips and one-shots, fading ones included).
   int VoiceCount() const;
 
-private:
+ private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

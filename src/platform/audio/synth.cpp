@@ -17,7 +17,7 @@ constexpr double kTwoPi = 6.283185307179586;
 
 // Small deterministic noise so every run sounds (and tests) the same.
 class Noise {
-public:
+ public:
   explicit Noise(std::uint32_t seed) : state_(seed ? seed : 1) {}
   float Next() {
     state_ ^= state_ << 13;
@@ -26,20 +26,20 @@ public:
     return static_cast<float>(state_) / 2147483648.0f - 1.0f;
   }
 
-private:
+ private:
   std::uint32_t state_;
 };
 
 // One-pole low-pass: cheap colouring for noise.
 class LowPass {
-public:
+ public:
   LowPass(float cutoffHz, int rate) { SetCutoff(cutoffHz, rate); }
   void SetCutoff(float cutoffHz, int rate) {
     a_ = 1.0f - std::exp(static_cast<float>(-kTwoPi) * cutoffHz / static_cast<float>(rate));
   }
   float Process(float x) { return y_ += a_ * (x - y_); }
 
-private:
+ private:
   float a_ = 1, y_ = 0;
 };
 
@@ -138,8 +138,9 @@ void Crash(Clip c) {
     const double t = c.Time(i);
     const double burst = crunch.Process(noise.Next()) * Env(t, 0.002, 0.16);
     const double thump = std::sin(kTwoPi * 48 * t) * Env(t, 0.003, 0.2);
-    const double metal = (std::sin(kTwoPi * 523 * t) + 0.7 * std::sin(kTwoPi * 1387 * t) +
-                          0.5 * std::sin(kTwoPi * 2211 * t)) * Env(t, 0.004, 0.3);
+    const double metal =
+        (std::sin(kTwoPi * 523 * t) + 0.7 * std::sin(kTwoPi * 1387 * t) + 0.5 * std::sin(kTwoPi * 2211 * t)) *
+        Env(t, 0.004, 0.3);
     c.s[i] = static_cast<float>(0.8 * burst + 0.35 * thump + 0.12 * metal);
   }
 }
@@ -209,7 +210,8 @@ std::vector<float> SynthesizeClip(std::string_view name, float lengthSeconds, in
   if (!synth || sampleRate <= 0) return {};
   const auto n = static_cast<std::size_t>(std::max(1.0, std::round(static_cast<double>(lengthSeconds) * sampleRate)));
   // Seamless loops are made from a longer take whose tail is folded into its head.
-  const std::size_t fade = synth->seamless ? std::min<std::size_t>(n / 2, static_cast<std::size_t>(sampleRate / 20)) : 0;
+  const std::size_t fade =
+      synth->seamless ? std::min<std::size_t>(n / 2, static_cast<std::size_t>(sampleRate / 20)) : 0;
   std::vector<float> samples(n + fade, 0.0f);
   synth->make(Clip{samples, sampleRate});
   if (synth->seamless)

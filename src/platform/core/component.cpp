@@ -15,8 +15,7 @@ GameObject& TakeOwner() {
   return *pendingOwner;
 }
 
-Sequence InvokeBody(const TimeState* time, float delay, float interval, bool repeat,
-                    std::function<void()> call) {
+Sequence InvokeBody(const TimeState* time, float delay, float interval, bool repeat, std::function<void()> call) {
   double next = time->time + static_cast<double>(delay);
   co_await WaitAwaiter{WaitKind::AtScaledTime, next, {}};
   for (;;) {
@@ -32,9 +31,7 @@ Sequence InvokeBody(const TimeState* time, float delay, float interval, bool rep
 }
 }  // namespace
 
-GameObject::PendingOwner::PendingOwner(GameObject& owner) : previous(pendingOwner) {
-  pendingOwner = &owner;
-}
+GameObject::PendingOwner::PendingOwner(GameObject& owner) : previous(pendingOwner) { pendingOwner = &owner; }
 GameObject::PendingOwner::~PendingOwner() { pendingOwner = previous; }
 
 Component::Component() : gameObject(TakeOwner()), transform(gameObject.transform) {}
@@ -75,9 +72,7 @@ void Component::StartSequence(std::string_view name, Sequence sequence) {
 
 void Component::StopSequence(std::string_view name) { GetEngine().GetScheduler().Stop(*this, name, false); }
 
-void Component::StopAllSequences() {
-  GetEngine().GetScheduler().StopAll(*this, detail::Scheduler::Which::Sequences);
-}
+void Component::StopAllSequences() { GetEngine().GetScheduler().StopAll(*this, detail::Scheduler::Which::Sequences); }
 
 int Component::RunningSequences(std::string_view name) const {
   return GetEngine().GetScheduler().Count(*this, name, false);
@@ -89,8 +84,8 @@ void Component::Invoke(std::string_view name, float delay, std::function<void()>
 }
 
 void Component::InvokeRepeating(std::string_view name, float delay, float interval, std::function<void()> call) {
-  GetEngine().GetScheduler().Start(*this, name,
-                                   InvokeBody(&GetEngine().Time(), delay, interval, true, std::move(call)), true);
+  GetEngine().GetScheduler().Start(*this, name, InvokeBody(&GetEngine().Time(), delay, interval, true, std::move(call)),
+                                   true);
 }
 
 void Component::CancelInvoke(std::string_view name) { GetEngine().GetScheduler().Stop(*this, name, true); }

@@ -34,7 +34,7 @@ class Collider;
 struct Collision;
 
 class Component : public Lifetime {
-public:
+ public:
   virtual ~Component();
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
@@ -87,20 +87,29 @@ public:
   virtual void OnCollisionEnter(const Collision& /*collision*/) {}
   virtual void OnCollisionStay(const Collision& /*collision*/) {}
 
-protected:
+ protected:
   /// Components are made by GameObject::AddComponent only; the owner is taken from there.
   Component();
 
-private:
+ private:
   friend class GameObject;
   friend class Engine;
 
   // `live_` caches the conditions for getting FixedUpdate/Update/LateUpdate, and the engine's
   // walks list exactly the live components: keep every change to them going through these setters.
-  void SetEnableCalled(bool v) { onEnableCalled_ = v; Refresh(); }
-  void MarkStarted() { started_ = true; Refresh(); }
+  void SetEnableCalled(bool v) {
+    onEnableCalled_ = v;
+    Refresh();
+  }
+  void MarkStarted() {
+    started_ = true;
+    Refresh();
+  }
   void MarkDestroyPending();
-  void MarkObjectDying() { objectDying_ = true; Refresh(); }
+  void MarkObjectDying() {
+    objectDying_ = true;
+    Refresh();
+  }
   void Refresh() {
     const bool live = started_ && onEnableCalled_ && !destroyPending_ && !objectDying_;
     if (live != live_) {

@@ -112,9 +112,9 @@ void Engine::ForEachLive(Walk walk, unsigned char emptyHook, Hook hook) {
 }
 
 std::size_t Engine::WalkPosition(const std::vector<WalkEntry>& list, std::uint64_t order) {
-  return static_cast<std::size_t>(
-      std::lower_bound(list.begin(), list.end(), order, [](const WalkEntry& e, std::uint64_t o) { return e.order < o; }) -
-      list.begin());
+  return static_cast<std::size_t>(std::lower_bound(list.begin(), list.end(), order,
+                                                   [](const WalkEntry& e, std::uint64_t o) { return e.order < o; }) -
+                                  list.begin());
 }
 
 void Engine::SetWalking(Component& c, bool live) {
@@ -395,7 +395,8 @@ void Engine::AdvancePendingLoad() {
     const int total = std::max(1, backgroundLoadFrames);
     pendingLoad_.framesLeft -= 1;
     if (pendingLoad_.framesLeft > 0) {
-      pendingLoad_.op->progress = 0.9f * static_cast<float>(total - pendingLoad_.framesLeft) / static_cast<float>(total);
+      pendingLoad_.op->progress =
+          0.9f * static_cast<float>(total - pendingLoad_.framesLeft) / static_cast<float>(total);
       return;
     }
   }

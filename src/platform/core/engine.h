@@ -29,14 +29,14 @@ class Store;
 
 // ---------------------------------------------------------------- time
 struct TimeState {
-  double time = 0;                 ///< scaled game time since start-up, s (fixed time inside a step)
-  double unscaledTime = 0;         ///< real time since start-up, s
-  float deltaTime = 0;             ///< this frame's scaled time, s; the step length inside a step
-  float unscaledDeltaTime = 0;     ///< this frame's real time, s (uncapped)
-  float timeScale = 1;             ///< 0 stops physics steps and scaled waits
-  float fixedDeltaTime = 0.02f;    ///< physics step, s of game time
-  float maximumDeltaTime = 0.333f; ///< cap on one frame's real time before scaling
-  double fixedTime = 0;            ///< game time of the last physics step
+  double time = 0;                  ///< scaled game time since start-up, s (fixed time inside a step)
+  double unscaledTime = 0;          ///< real time since start-up, s
+  float deltaTime = 0;              ///< this frame's scaled time, s; the step length inside a step
+  float unscaledDeltaTime = 0;      ///< this frame's real time, s (uncapped)
+  float timeScale = 1;              ///< 0 stops physics steps and scaled waits
+  float fixedDeltaTime = 0.02f;     ///< physics step, s of game time
+  float maximumDeltaTime = 0.333f;  ///< cap on one frame's real time before scaling
+  double fixedTime = 0;             ///< game time of the last physics step
   std::int64_t frameCount = 0;
   bool inFixedStep = false;
 
@@ -47,7 +47,7 @@ struct TimeState {
 /// A part of the engine that runs at fixed points of the frame (physics world, interface events,
 /// tweens, rendering, audio). Hooks are called in the order the systems were added.
 class EngineSystem {
-public:
+ public:
   virtual ~EngineSystem() = default;
   /// After input is read, before the physics steps.
   virtual void BeforeFrame() {}
@@ -71,7 +71,7 @@ using SceneBuilder = std::function<void(Engine&)>;
 using Factory = std::function<GameObject*(Engine&)>;
 
 class Engine {
-public:
+ public:
   Engine();
   ~Engine();
   Engine(const Engine&) = delete;
@@ -111,7 +111,10 @@ public:
   /// Screen size in pixels (the window's, or 1024 × 576 headless).
   int ScreenWidth() const { return screenWidth_; }
   int ScreenHeight() const { return screenHeight_; }
-  void SetScreenSize(int w, int h) { screenWidth_ = w; screenHeight_ = h; }
+  void SetScreenSize(int w, int h) {
+    screenWidth_ = w;
+    screenHeight_ = h;
+  }
   /// The game's request for a screen mode. The window decides what to do with it (a desktop
   /// window follows the player's window-mode setting instead); headless runs only keep it.
   struct ScreenRequest {
@@ -135,19 +138,18 @@ public:
   /// Runs a template factory inside a build scope: every Awake/OnEnable of the tree it makes
   /// runs after the factory returns, so the factory can set authored fields first.
   GameObject* Instantiate(const Factory& factory);
-  GameObject* Instantiate(const Factory& factory, Vector3 position, Quaternion rotation,
-                          GameObject* parent = nullptr);
+  GameObject* Instantiate(const Factory& factory, Vector3 position, Quaternion rotation, GameObject* parent = nullptr);
 
   /// While a build scope is open, Awake/OnEnable of new components wait until the outermost
   /// scope closes. Scene builders run inside one.
   class BuildScope {
-  public:
+   public:
     explicit BuildScope(Engine& e);
     ~BuildScope();
     BuildScope(const BuildScope&) = delete;
     BuildScope& operator=(const BuildScope&) = delete;
 
-  private:
+   private:
     Engine& engine_;
   };
 
@@ -211,7 +213,7 @@ public:
   void SetWalking(Component& c, bool live);
   bool InBuildScope() const { return buildDepth_ > 0; }
 
-private:
+ private:
   struct SceneEntry {
     std::string name;
     int buildIndex;
@@ -232,8 +234,8 @@ private:
   template <class Hook>
   void ForEachLive(Walk walk, unsigned char emptyHook, Hook hook);
   struct WalkEntry {
-    std::uint64_t order;     // the component's Component::order_
-    Component* component;    // nullptr: a hole, left this frame, compacted at the end of it
+    std::uint64_t order;   // the component's Component::order_
+    Component* component;  // nullptr: a hole, left this frame, compacted at the end of it
   };
   static std::size_t WalkPosition(const std::vector<WalkEntry>& list, std::uint64_t order);
   void CompactWalks();
@@ -279,7 +281,7 @@ private:
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order; nulls are compacted at frame end
-  bool componentHoles_ = false;  // components_ has nulls to compact
+  bool componentHoles_ = false;         // components_ has nulls to compact
   std::uint64_t nextOrder_ = 0;
   // For each walk, the live components (Component::live_) in creation order, minus those whose
   // hook turned out to be Component's empty one: the walks then skip the many components that are

@@ -12,7 +12,7 @@ namespace sl {
 
 template <class... Args>
 class Event {
-public:
+ public:
   using Listener = std::function<void(Args...)>;
   using Id = std::uint32_t;
 
@@ -32,7 +32,7 @@ public:
     for (const Entry& e : snapshot) e.fn(args...);
   }
 
-private:
+ private:
   struct Entry {
     Id id;
     Listener fn;

@@ -52,8 +52,7 @@ void GameObject::RefreshActivity() {
     }
     if (activeInHierarchy_ != now) return;  // a hook flipped us back; that call finished the job
   }
-  for (std::size_t i = 0; i < transform.Children().size(); ++i)
-    transform.Children()[i]->gameObject.RefreshActivity();
+  for (std::size_t i = 0; i < transform.Children().size(); ++i) transform.Children()[i]->gameObject.RefreshActivity();
 }
 
 }  // namespace sl

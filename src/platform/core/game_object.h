@@ -20,7 +20,7 @@ namespace sl {
 class Engine;
 
 class GameObject : public Lifetime {
-public:
+ public:
   GameObject(Engine& engine, std::string name);
   ~GameObject();
   GameObject(const GameObject&) = delete;
@@ -101,7 +101,7 @@ public:
 
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
-private:
+ private:
   friend class Engine;
   friend class Component;
   friend class Transform;
@@ -119,8 +119,7 @@ private:
     if (GetComponent<T>())  // cached: most objects have none
       for (const auto& c : components_)
         if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) out.push_back(t);
-    for (Transform* child : transform.Children())
-      child->gameObject.CollectInChildren(out, includeInactive);
+    for (Transform* child : transform.Children()) child->gameObject.CollectInChildren(out, includeInactive);
   }
 
   void Attach(std::unique_ptr<Component> component);

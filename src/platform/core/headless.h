@@ -19,7 +19,7 @@
 namespace sl {
 
 class HeadlessRuntime {
-public:
+ public:
   explicit HeadlessRuntime(float frameSeconds = 1.0f / 60.0f);
   ~HeadlessRuntime();
 
@@ -51,7 +51,7 @@ public:
   /// Ends the run: the components' OnApplicationQuit hooks run once.
   void Quit() { engine_.NotifyApplicationQuit(); }
 
-private:
+ private:
   void Step();
 
   Engine engine_;

@@ -5,12 +5,38 @@
 namespace sl {
 
 namespace {
-constexpr std::string_view kKeyNames[] = {
-    "None", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S",
-    "T", "U", "V", "W", "X", "Y", "Z", "Alpha0", "Alpha1", "Alpha2", "Alpha3", "Alpha4", "Alpha5", "Alpha6",
-    "Alpha7", "Alpha8", "Alpha9", "Space", "Return", "Escape", "Backspace", "Tab", "LeftShift", "RightShift",
-    "LeftControl", "RightControl", "LeftAlt", "RightAlt", "UpArrow", "DownArrow", "LeftArrow", "RightArrow",
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+constexpr std::string_view kKeyNames[] = {"None",        "A",
+                                          "B",           "C",
+                                          "D",           "E",
+                                          "F",           "G",
+                                          "H",           "I",
+                                          "J",           "K",
+                                          "L",           "M",
+                                          "N",           "O",
+                                          "P",           "Q",
+                                          "R",           "S",
+                                          "T",           "U",
+                                          "V",           "W",
+                                          "X",           "Y",
+                                          "Z",           "Alpha0",
+                                          "Alpha1",      "Alpha2",
+                                          "Alpha3",      "Alpha4",
+                                          "Alpha5",      "Alpha6",
+                                          "Alpha7",      "Alpha8",
+                                          "Alpha9",      "Space",
+                                          "Return",      "Escape",
+                                          "Backspace",   "Tab",
+                                          "LeftShift",   "RightShift",
+                                          "LeftControl", "RightControl",
+                                          "LeftAlt",     "RightAlt",
+                                          "UpArrow",     "DownArrow",
+                                          "LeftArrow",   "RightArrow",
+                                          "F1",          "F2",
+                                          "F3",          "F4",
+                                          "F5",          "F6",
+                                          "F7",          "F8",
+                                          "F9",          "F10",
+                                          "F11",         "F12"};
 static_assert(std::size(kKeyNames) == static_cast<std::size_t>(Key::Count));
 }  // namespace
 
@@ -70,7 +96,8 @@ void Input::EndFrame() {
   for (const auto& a : perFrameAxes_) axes_[a] = 0.0f;
   perFrameAxes_.clear();
   // Ended touches leave the list; the others are stationary until the platform says otherwise.
-  std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+  std::erase_if(touches_,
+                [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
   for (auto& t : touches_) {
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = {};

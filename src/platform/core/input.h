@@ -16,6 +16,8 @@
 
 namespace sl {
 
+// One row a group of keys reads better than one key a line.
+// clang-format off
 enum class Key : std::uint8_t {
   None,
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
@@ -25,6 +27,7 @@ enum class Key : std::uint8_t {
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
   Count
 };
+// clang-format on
 
 /// Key from its name ("Return", "B", "UpArrow"); Key::None when unknown.
 Key KeyFromName(std::string_view name);
@@ -40,7 +43,7 @@ struct Touch {
 };
 
 class Input {
-public:
+ public:
   // Reading (game code).
   bool GetKey(Key k) const { return held_[Index(k)]; }
   bool GetKeyDown(Key k) const { return down_[Index(k)]; }
@@ -72,7 +75,10 @@ public:
   void ReleaseMouse(int button);
   /// Replaces the touch list for this frame.
   void SetTouches(std::vector<Touch> touches) { touches_ = std::move(touches); }
-  void SetAcceleration(Vector3 a, bool present = true) { acceleration_ = a; hasAccelerometer_ = present; }
+  void SetAcceleration(Vector3 a, bool present = true) {
+    acceleration_ = a;
+    hasAccelerometer_ = present;
+  }
   /// Axes fed each frame (mouse motion, scroll) reset to 0 at the end of the frame;
   /// persistent ones (a held tilt key's axis) keep their value until set again.
   void SetAxis(std::string_view name, float value, bool perFrame = true);
@@ -80,7 +86,7 @@ public:
   /// Clears the edges of this frame and the per-frame axes; called by the engine.
   void EndFrame();
 
-private:
+ private:
   static constexpr std::size_t kKeys = static_cast<std::size_t>(Key::Count);
   static std::size_t Index(Key k) { return static_cast<std::size_t>(k); }
   static bool Valid(int b) { return b >= 0 && b < 3; }

@@ -31,7 +31,7 @@ bool EchoesToStderr();
 
 /// Collects every line logged while it lives. Captures nest; each sees every line.
 class LogCapture {
-public:
+ public:
   LogCapture();
   ~LogCapture();
   LogCapture(const LogCapture&) = delete;
@@ -44,7 +44,7 @@ public:
   bool ContainsFragment(std::string_view fragment) const;
   void Clear() { lines_.clear(); }
 
-private:
+ private:
   friend void Log(std::string_view line);
   std::vector<std::string> lines_;
 };

@@ -18,7 +18,7 @@ namespace sl {
 
 // ---------------------------------------------------------------- camera
 class Camera : public Component {
-public:
+ public:
   float fieldOfView = 60;  ///< vertical, degrees
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
@@ -37,7 +37,7 @@ using AudioClipRef = std::shared_ptr<const AudioClip>;
 AudioClipRef MakeClip(std::string name, float lengthSeconds);
 
 class AudioSource : public Component {
-public:
+ public:
   // Authored.
   AudioClipRef clip;
   float volume = 1;  ///< 0..1, times the engine's master volume
@@ -68,7 +68,7 @@ public:
   void Awake() override;
   void Update() override;
 
-private:
+ private:
   bool playing_ = false;
   bool paused_ = false;
   float position_ = 0;
@@ -78,7 +78,7 @@ private:
 
 // ---------------------------------------------------------------- particles
 class ParticleSystem : public Component {
-public:
+ public:
   float emissionRate = 10;  ///< particles per second while playing
   float duration = 5;       ///< s, for a system that does not loop
   bool loop = true;
@@ -94,7 +94,7 @@ public:
   void Awake() override;
   void Update() override;
 
-private:
+ private:
   bool playing_ = false;
   float elapsed_ = 0;
   double emitted_ = 0;
@@ -117,7 +117,7 @@ struct AnimationClipDef {
 /// Integer parameters can select clips: BindInteger("state", 2, "Run") plays "Run" whenever the
 /// parameter "state" is set to 2.
 class Animator : public Component {
-public:
+ public:
   float speed = 1;
 
   void AddClip(AnimationClipDef clip);
@@ -138,7 +138,7 @@ public:
 
   void Update() override;
 
-private:
+ private:
   const AnimationClipDef* Find(std::string_view name) const;
   std::vector<AnimationClipDef> clips_;
   std::map<std::string, int, std::less<>> integers_;
@@ -154,7 +154,7 @@ private:
 enum class MeshKind { Box, Cylinder, Sphere, Plane, Capsule, Wedge };
 
 class MeshRenderer : public Component {
-public:
+ public:
   MeshKind mesh = MeshKind::Box;
   Color color = Color::White();
   float emission = 0;  ///< 0..1 glow added on top of the lit colour
@@ -162,7 +162,7 @@ public:
 
 /// Full-screen passes the renderer applies to the camera it sits on.
 class ScreenEffects : public Component {
-public:
+ public:
   float motionBlurAmount = 0;     ///< 0..1
   float radialBlurIntensity = 0;  ///< 0 = off
 };

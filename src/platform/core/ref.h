@@ -11,27 +11,27 @@ namespace sl {
 
 /// Base of everything a Ref can point at: owns the token whose expiry means "destroyed".
 class Lifetime {
-public:
+ public:
   Lifetime() : token_(std::make_shared<char>(0)) {}
   Lifetime(const Lifetime&) = delete;
   Lifetime& operator=(const Lifetime&) = delete;
 
   std::weak_ptr<const void> Token() const { return token_; }
 
-protected:
+ protected:
   /// Called when the target is really destroyed; every Ref to it reads as missing from now on.
   void EndLife() { token_.reset(); }
   ~Lifetime() = default;
 
-private:
+ private:
   std::shared_ptr<char> token_;
 };
 
 template <class T>
 class Ref {
-public:
+ public:
   Ref() = default;
-  Ref(std::nullptr_t) {}  // NOLINT(google-explicit-constructor): Ref r = nullptr reads naturally
+  Ref(std::nullptr_t) {}           // NOLINT(google-explicit-constructor): Ref r = nullptr reads naturally
   Ref(T* target) : ptr_(target) {  // NOLINT(google-explicit-constructor)
     if (target) life_ = target->Token();
   }
@@ -46,7 +46,7 @@ public:
   bool operator==(const Ref& o) const { return Get() == o.Get(); }
   bool operator==(const T* p) const { return Get() == p; }
 
-private:
+ private:
   T* ptr_ = nullptr;
   std::weak_ptr<const void> life_;
 };

@@ -52,10 +52,18 @@ void Scheduler::OnSuspend(Task& task, WaitKind kind, double seconds, std::functi
   task.suspendStamp = stamp_;
   task.until = std::move(until);
   switch (kind) {
-    case WaitKind::Scaled: task.resumeAt = time_.time + seconds; break;
-    case WaitKind::Realtime: task.resumeAt = time_.unscaledTime + seconds; break;
-    case WaitKind::AtScaledTime: task.resumeAt = seconds; break;
-    default: task.resumeAt = 0; break;
+    case WaitKind::Scaled:
+      task.resumeAt = time_.time + seconds;
+      break;
+    case WaitKind::Realtime:
+      task.resumeAt = time_.unscaledTime + seconds;
+      break;
+    case WaitKind::AtScaledTime:
+      task.resumeAt = seconds;
+      break;
+    default:
+      task.resumeAt = 0;
+      break;
   }
 }
 
@@ -125,12 +133,21 @@ void Scheduler::ResumeFrame() {
     if (t.done || t.running || t.suspendStamp >= boundary) continue;
     bool due = false;
     switch (t.kind) {
-      case WaitKind::NextFrame: due = true; break;
+      case WaitKind::NextFrame:
+        due = true;
+        break;
       case WaitKind::Scaled:
-      case WaitKind::AtScaledTime: due = time_.time >= t.resumeAt - kTimeSlack; break;
-      case WaitKind::Realtime: due = time_.unscaledTime >= t.resumeAt - kTimeSlack; break;
-      case WaitKind::Until: due = !t.until || t.until(); break;
-      default: break;
+      case WaitKind::AtScaledTime:
+        due = time_.time >= t.resumeAt - kTimeSlack;
+        break;
+      case WaitKind::Realtime:
+        due = time_.unscaledTime >= t.resumeAt - kTimeSlack;
+        break;
+      case WaitKind::Until:
+        due = !t.until || t.until();
+        break;
+      default:
+        break;
     }
     if (due) Run(t);
   }

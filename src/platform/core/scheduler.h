@@ -33,7 +33,7 @@ struct Task {
 };
 
 class Scheduler {
-public:
+ public:
   explicit Scheduler(const TimeState& time) : time_(time) {}
   ~Scheduler();
   Scheduler(const Scheduler&) = delete;
@@ -57,7 +57,7 @@ public:
   std::size_t TaskCount() const { return tasks_.size(); }
   void OnSuspend(Task& task, WaitKind kind, double seconds, std::function<bool()> until);
 
-private:
+ private:
   void Run(Task& task);
   void Cancel(Task& task);
 

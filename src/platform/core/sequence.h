@@ -29,7 +29,7 @@ struct Task;
 }
 
 class Sequence {
-public:
+ public:
   struct promise_type {
     detail::Task* task = nullptr;  // set when a component starts the sequence
     Sequence get_return_object() { return Sequence(Handle::from_promise(*this)); }
@@ -57,7 +57,7 @@ public:
   /// Gives up ownership of the coroutine (the scheduler takes it).
   Handle Release() { return std::exchange(handle_, {}); }
 
-private:
+ private:
   explicit Sequence(Handle h) : handle_(h) {}
   Handle handle_;
 };
@@ -86,9 +86,7 @@ inline WaitAwaiter NextFrame() { return {WaitKind::NextFrame, 0, {}}; }
 inline WaitAwaiter NextPhysicsStep() { return {WaitKind::PhysicsStep, 0, {}}; }
 inline WaitAwaiter EndOfFrame() { return {WaitKind::EndOfFrame, 0, {}}; }
 /// Checked once a frame after Update; resumes on the first frame it holds.
-inline WaitAwaiter WaitUntil(std::function<bool()> condition) {
-  return {WaitKind::Until, 0, std::move(condition)};
-}
+inline WaitAwaiter WaitUntil(std::function<bool()> condition) { return {WaitKind::Until, 0, std::move(condition)}; }
 inline WaitAwaiter WaitWhile(std::function<bool()> condition) {
   return {WaitKind::Until, 0, [c = std::move(condition)] { return !c(); }};
 }

@@ -21,9 +21,7 @@ Vector3 Transform::Position() const {
   return worldPosition_;
 }
 
-void Transform::SetPosition(Vector3 p) {
-  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
-}
+void Transform::SetPosition(Vector3 p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
 
 Quaternion Transform::Rotation() const {
   if (!(cached_ & kRotationCached)) {
@@ -32,7 +30,6 @@ Quaternion Transform::Rotation() const {
   }
   return worldRotation_;
 }
-
 
 void Transform::SetRotation(Quaternion q) {
   SetLocalRotation(parent_ ? Quaternion::Inverse(parent_->Rotation()) * q : q);

@@ -21,7 +21,7 @@ class GameObject;
 enum class Space { World, Self };
 
 class Transform {
-public:
+ public:
   explicit Transform(GameObject& owner) : gameObject(owner) {}
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
@@ -30,11 +30,20 @@ public:
 
   // Local pose, relative to the parent.
   Vector3 LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(Vector3 p) { localPosition_ = p; Touch(kPositionCached); }
+  void SetLocalPosition(Vector3 p) {
+    localPosition_ = p;
+    Touch(kPositionCached);
+  }
   Quaternion LocalRotation() const { return localRotation_; }
-  void SetLocalRotation(Quaternion q) { localRotation_ = q.Normalized(); Touch(kRotationCached); }
+  void SetLocalRotation(Quaternion q) {
+    localRotation_ = q.Normalized();
+    Touch(kRotationCached);
+  }
   Vector3 LocalScale() const { return localScale_; }
-  void SetLocalScale(Vector3 s) { localScale_ = s; Touch(0); }
+  void SetLocalScale(Vector3 s) {
+    localScale_ = s;
+    Touch(0);
+  }
   Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
   void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
 
@@ -45,7 +54,10 @@ public:
   void SetRotation(Quaternion q);
   Vector3 EulerAngles() const { return Rotation().EulerAngles(); }
   void SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
-  void SetPositionAndRotation(Vector3 p, Quaternion q) { SetPosition(p); SetRotation(q); }
+  void SetPositionAndRotation(Vector3 p, Quaternion q) {
+    SetPosition(p);
+    SetRotation(q);
+  }
   /// Product of the scales up the chain (exact while rotations and non-uniform scales don't mix).
   Vector3 LossyScale() const;
 
@@ -91,7 +103,7 @@ public:
   /// poses elsewhere (physics bodies) compare it to notice teleports.
   std::uint64_t Version() const { return version_; }
 
-private:
+ private:
   friend class Engine;
   // Position() and Rotation() keep their last answer: they depend only on this transform's local
   // position or rotation and the whole local pose of every ancestor. Invalidation: a local change

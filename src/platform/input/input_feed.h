@@ -33,7 +33,7 @@ namespace sl {
 Key KeyFromKeycode(std::int32_t keycode);
 
 class InputFeed {
-public:
+ public:
   static constexpr float kMouseAxisPerPixel = 0.1f;
   static constexpr float kScrollAxisPerNotch = 0.1f;
   static constexpr float kTiltKeyLean = 0.5f;
@@ -62,7 +62,7 @@ public:
   /// Which sensor instance feeds tilt (tests set it to match their hand-made events); -1 none.
   void SetAccelerometerInstance(std::int32_t instanceId) { accelInstance_ = instanceId; }
 
-private:
+ private:
   struct State;
   std::unique_ptr<State> s_;
   std::int32_t accelInstance_ = -1;

@@ -69,9 +69,9 @@ struct PhysicsMaterial {
 };
 
 struct RaycastHit {
-  Vector3 point;            ///< world
-  Vector3 normal;           ///< world, unit
-  float distance = 0;       ///< from the ray origin, m
+  Vector3 point;       ///< world
+  Vector3 normal;      ///< world, unit
+  float distance = 0;  ///< from the ray origin, m
   Collider* collider = nullptr;
   Rigidbody* rigidbody = nullptr;  ///< the body the collider belongs to; nullptr for static ground
   Transform* transform = nullptr;  ///< the collider's object
@@ -81,7 +81,7 @@ struct ContactPoint {
   Vector3 point;   ///< world
   Vector3 normal;  ///< world, unit, pointing from the other collider towards this one
   float separation = 0;
-  Collider* thisCollider = nullptr;   ///< own collider (a child collider where it is one)
+  Collider* thisCollider = nullptr;  ///< own collider (a child collider where it is one)
   Collider* otherCollider = nullptr;
 };
 
@@ -99,7 +99,7 @@ struct Collision {
 };
 
 class PhysicsWorld : public EngineSystem {
-public:
+ public:
   explicit PhysicsWorld(Engine& engine);
   ~PhysicsWorld() override;
 
@@ -128,7 +128,7 @@ public:
   struct Impl;  ///< backend state, defined in the .cpp
   Impl& Backend() { return *impl_; }
 
-private:
+ private:
   std::unique_ptr<Impl> impl_;
 };
 
@@ -136,11 +136,11 @@ private:
 /// no rigid body of their own. Physics owns the transform of a body: game code moves a body through
 /// this interface (or by setting its transform, which counts as a teleport).
 class Rigidbody : public Component {
-public:
+ public:
   // Authored.
-  float mass = 1;            ///< kg
-  float drag = 0;            ///< 1/s, linear
-  float angularDrag = 0.05f; ///< 1/s
+  float mass = 1;             ///< kg
+  float drag = 0;             ///< 1/s, linear
+  float angularDrag = 0.05f;  ///< 1/s
   bool useGravity = true;
   float maxAngularVelocity = 7;  ///< rad/s
   std::uint32_t constraints = FreezeNone;
@@ -190,14 +190,14 @@ public:
   struct State;  ///< backend state
   State* Backend() const { return state_.get(); }
 
-private:
+ private:
   friend class PhysicsWorld;
   bool kinematic_ = false;
   std::unique_ptr<State> state_;
 };
 
 class Collider : public Component {
-public:
+ public:
   bool isTrigger = false;
   PhysicsMaterial material;  ///< dynamicFriction and bounciness are used; read at each contact
 
@@ -215,29 +215,29 @@ public:
   struct State;  ///< backend state
   State* Backend() const { return state_.get(); }
 
-private:
+ private:
   std::uint64_t shapeVersion_ = 0;
   std::unique_ptr<State> state_;
 };
 
 class BoxCollider : public Collider {
-public:
-  Vector3 center;                ///< local
-  Vector3 size = Vector3::One(); ///< local, full extents
+ public:
+  Vector3 center;                 ///< local
+  Vector3 size = Vector3::One();  ///< local, full extents
 };
 
 class SphereCollider : public Collider {
-public:
+ public:
   Vector3 center;
   float radius = 0.5f;
 };
 
 class CapsuleCollider : public Collider {
-public:
+ public:
   Vector3 center;
   float radius = 0.5f;
-  float height = 2;  ///< total, including the caps
-  int direction = 1; ///< axis: 0 x, 1 y, 2 z
+  float height = 2;   ///< total, including the caps
+  int direction = 1;  ///< axis: 0 x, 1 y, 2 z
 };
 
 }  // namespace sl

@@ -123,7 +123,8 @@ bool FontAtlas::Load(FontStyle style, const std::string& path, std::string& erro
   Face& face = impl_->faces[static_cast<int>(style)];
   face.data.assign(bytes.begin(), bytes.end());
   face.glyphs.clear();
-  if (face.data.empty() || !stbtt_InitFont(&face.info, face.data.data(), stbtt_GetFontOffsetForIndex(face.data.data(), 0))) {
+  if (face.data.empty() ||
+      !stbtt_InitFont(&face.info, face.data.data(), stbtt_GetFontOffsetForIndex(face.data.data(), 0))) {
     error = "not a TrueType font: " + path;
     impl_->loaded[static_cast<int>(style)] = false;
     return false;
@@ -148,7 +149,8 @@ const Glyph& FontAtlas::Get(FontStyle style, char32_t codepoint) {
 float FontAtlas::Kerning(FontStyle style, char32_t left, char32_t right) const {
   if (!HasFont()) return 0;
   const Face& face = impl_->faces[impl_->FaceIndex(style)];
-  return static_cast<float>(stbtt_GetCodepointKernAdvance(&face.info, static_cast<int>(left), static_cast<int>(right))) *
+  return static_cast<float>(
+             stbtt_GetCodepointKernAdvance(&face.info, static_cast<int>(left), static_cast<int>(right))) *
          face.scale;
 }
 

@@ -22,7 +22,7 @@ struct Glyph {
 };
 
 class FontAtlas {
-public:
+ public:
   static constexpr int kAtlasSize = 1024;
   static constexpr float kBakePixels = 42;
   static constexpr int kPadding = 6;
@@ -52,7 +52,7 @@ public:
   bool TakeDirty(int& x, int& y, int& width, int& height);
   int Generation() const;
 
-private:
+ private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

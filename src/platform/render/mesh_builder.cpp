@@ -12,7 +12,7 @@ constexpr int kSegments = 24;  // around round shapes
 constexpr int kRings = 12;     // pole to pole on spheres
 
 class Builder {
-public:
+ public:
   MeshData data;
 
   std::uint32_t Vertex(Vector3 p, Vector3 n) {
@@ -39,7 +39,8 @@ public:
         const std::uint32_t a = at(r, c), b = at(r, c + 1), d = at(r + 1, c), e = at(r + 1, c + 1);
         // Facing: away from the shape's centre line at this spot (all round shapes are convex).
         const auto outward = [&](std::uint32_t i0, std::uint32_t i1, std::uint32_t i2) {
-          const Vector3 mid = (data.vertices[i0].position + data.vertices[i1].position + data.vertices[i2].position) / 3;
+          const Vector3 mid =
+              (data.vertices[i0].position + data.vertices[i1].position + data.vertices[i2].position) / 3;
           const Vector3 n = data.vertices[i0].normal + data.vertices[i1].normal + data.vertices[i2].normal;
           return n.SqrMagnitude() > 1e-8f ? n : mid - centre;
         };
@@ -48,7 +49,7 @@ public:
       }
   }
 
-private:
+ private:
   float Area(std::uint32_t a, std::uint32_t b, std::uint32_t c) const {
     const Vector3 pa = data.vertices[a].position;
     return Vector3::Cross(data.vertices[b].position - pa, data.vertices[c].position - pa).Magnitude();
@@ -130,7 +131,8 @@ MeshData Plane() {
   const auto first = static_cast<std::uint32_t>(b.data.vertices.size());
   for (int z = 0; z <= cells; ++z)
     for (int x = 0; x <= cells; ++x)
-      b.Vertex({-h + 2 * h * static_cast<float>(x) / cells, 0, -h + 2 * h * static_cast<float>(z) / cells}, Vector3::Up());
+      b.Vertex({-h + 2 * h * static_cast<float>(x) / cells, 0, -h + 2 * h * static_cast<float>(z) / cells},
+               Vector3::Up());
   b.Grid(first, cells + 1, cells + 1, Vector3::Down());
   return b.data;
 }
@@ -139,12 +141,13 @@ MeshData Wedge() {
   Builder b;
   const float h = 0.5f;
   const Vector3 slope = Vector3(0, 1, -1).Normalized();
-  b.Quad({-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}, Vector3::Down());       // bottom
-  b.Quad({-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}, Vector3::Forward());         // front wall
-  b.Quad({-h, -h, -h}, {h, -h, -h}, {h, h, h}, {-h, h, h}, slope);                    // ramp
-  for (float s : {-1.0f, 1.0f}) {                                                      // sides
+  b.Quad({-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}, Vector3::Down());  // bottom
+  b.Quad({-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}, Vector3::Forward());   // front wall
+  b.Quad({-h, -h, -h}, {h, -h, -h}, {h, h, h}, {-h, h, h}, slope);              // ramp
+  for (float s : {-1.0f, 1.0f}) {                                               // sides
     const Vector3 n(s, 0, 0);
-    const std::uint32_t a = b.Vertex({s * h, -h, -h}, n), c = b.Vertex({s * h, -h, h}, n), d = b.Vertex({s * h, h, h}, n);
+    const std::uint32_t a = b.Vertex({s * h, -h, -h}, n), c = b.Vertex({s * h, -h, h}, n),
+                        d = b.Vertex({s * h, h, h}, n);
     b.Triangle(a, c, d, n);
   }
   return b.data;
@@ -154,23 +157,35 @@ MeshData Wedge() {
 
 MeshData BuildMesh(MeshKind kind) {
   switch (kind) {
-    case MeshKind::Box: return Box();
-    case MeshKind::Sphere: return Rounded(0.5f, 0);
-    case MeshKind::Cylinder: return Cylinder();
-    case MeshKind::Capsule: return Rounded(0.5f, 0.5f);
-    case MeshKind::Plane: return Plane();
-    case MeshKind::Wedge: return Wedge();
+    case MeshKind::Box:
+      return Box();
+    case MeshKind::Sphere:
+      return Rounded(0.5f, 0);
+    case MeshKind::Cylinder:
+      return Cylinder();
+    case MeshKind::Capsule:
+      return Rounded(0.5f, 0.5f);
+    case MeshKind::Plane:
+      return Plane();
+    case MeshKind::Wedge:
+      return Wedge();
   }
   return Box();
 }
 
 float BoundingRadius(MeshKind kind) {
   switch (kind) {
-    case MeshKind::Sphere: return 0.5f;
-    case MeshKind::Capsule: return 1.0f;                   // the poles
-    case MeshKind::Cylinder: return 1.1180340f;            // a rim: sqrt(0.5² + 1²)
-    case MeshKind::Plane: return 7.0710678f;               // a corner of the 10 × 10 square
-    case MeshKind::Box: case MeshKind::Wedge: return 0.8660254f;  // a corner of the unit cube
+    case MeshKind::Sphere:
+      return 0.5f;
+    case MeshKind::Capsule:
+      return 1.0f;  // the poles
+    case MeshKind::Cylinder:
+      return 1.1180340f;  // a rim: sqrt(0.5² + 1²)
+    case MeshKind::Plane:
+      return 7.0710678f;  // a corner of the 10 × 10 square
+    case MeshKind::Box:
+    case MeshKind::Wedge:
+      return 0.8660254f;  // a corner of the unit cube
   }
   return 7.0710678f;
 }

@@ -30,7 +30,7 @@ struct Particle {
 };
 
 class ParticleField {
-public:
+ public:
   static constexpr std::size_t kMaxParticles = 4000;
   static constexpr int kMaxSpawnPerFrame = 400;
 
@@ -39,7 +39,7 @@ public:
   const std::vector<Particle>& Particles() const { return particles_; }
   void Clear();
 
-private:
+ private:
   struct Track {
     Ref<ParticleSystem> system;
     double spawned = 0;  // emissions already turned into particles

@@ -253,8 +253,8 @@ struct Renderer::Impl {
     blendHistory = glGetUniformLocation(blendProgram, "uHistory");
     blendAmount = glGetUniformLocation(blendProgram, "uAmount");
 
-    for (MeshKind kind : {MeshKind::Box, MeshKind::Cylinder, MeshKind::Sphere, MeshKind::Plane, MeshKind::Capsule,
-                          MeshKind::Wedge})
+    for (MeshKind kind :
+         {MeshKind::Box, MeshKind::Cylinder, MeshKind::Sphere, MeshKind::Plane, MeshKind::Capsule, MeshKind::Wedge})
       UploadMesh(kind);
     glGenVertexArrays(1, &emptyVao);
     MakeDynamicBuffers();
@@ -314,10 +314,10 @@ struct Renderer::Impl {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo);
     const auto stride = static_cast<GLsizei>(sizeof(render::UiVertex));
     const std::pair<int, std::size_t> uiAttribs[] = {{2, offsetof(render::UiVertex, x)},
-                                                    {2, offsetof(render::UiVertex, u)},
-                                                    {4, offsetof(render::UiVertex, r)},
-                                                    {4, offsetof(render::UiVertex, shape)},
-                                                    {4, offsetof(render::UiVertex, fillMethod)}};
+                                                     {2, offsetof(render::UiVertex, u)},
+                                                     {4, offsetof(render::UiVertex, r)},
+                                                     {4, offsetof(render::UiVertex, shape)},
+                                                     {4, offsetof(render::UiVertex, fillMethod)}};
     for (GLuint i = 0; i < 5; ++i) {
       glEnableVertexAttribArray(i);
       glVertexAttribPointer(i, uiAttribs[i].first, GL_FLOAT, GL_FALSE, stride, ByteOffset(uiAttribs[i].second));
@@ -397,8 +397,9 @@ struct Renderer::Impl {
     const float nearPlane = std::max(camera.nearClipPlane, 1e-3f);
     const float farPlane = std::max(camera.farClipPlane, nearPlane * 1.01f);
     const float fov = mathf::Clamp(camera.fieldOfView, 1.0f, 179.0f);
-    const Mat4 viewProjection = Mat4::Perspective(fov, static_cast<float>(w) / static_cast<float>(h), nearPlane, farPlane) *
-                                Mat4::View(eye, turn);
+    const Mat4 viewProjection =
+        Mat4::Perspective(fov, static_cast<float>(w) / static_cast<float>(h), nearPlane, farPlane) *
+        Mat4::View(eye, turn);
 
     opaque.clear();
     transparent.clear();
@@ -633,7 +634,8 @@ struct Renderer::Impl {
 
 Renderer::Renderer(Engine& engine) : Renderer(engine, RendererOptions{}) {}
 
-Renderer::Renderer(Engine& engine, RendererOptions options) : impl_(std::make_unique<Impl>(engine, std::move(options))) {
+Renderer::Renderer(Engine& engine, RendererOptions options)
+    : impl_(std::make_unique<Impl>(engine, std::move(options))) {
   impl_->lighting = &lighting;
   impl_->ready = impl_->Init();
   if (!impl_->ready) debug::Log("render: cannot draw: " + impl_->problem);
@@ -674,8 +676,9 @@ bool Renderer::Screenshot(const std::string& path) const {
   std::vector<std::uint8_t> flipped(pixels.rgba.size());
   const auto row = static_cast<std::size_t>(pixels.width * 4);
   for (int y = 0; y < pixels.height; ++y)
-    std::copy_n(pixels.rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(pixels.height - 1 - y) * row),
-                row, flipped.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row));
+    std::copy_n(
+        pixels.rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(pixels.height - 1 - y) * row), row,
+        flipped.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row));
   if (!stbi_write_png(path.c_str(), pixels.width, pixels.height, 4, flipped.data(), static_cast<int>(row))) {
     debug::Log("render: cannot write screenshot " + path);
     return false;

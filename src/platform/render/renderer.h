@@ -52,7 +52,7 @@ struct RendererOptions {
 };
 
 class Renderer : public EngineSystem {
-public:
+ public:
   /// Needs a current GPU context (Window::Open makes one). When the shaders cannot be built,
   /// Ready() is false, Problem() says why and Draw() does nothing.
   explicit Renderer(Engine& engine);
@@ -84,7 +84,7 @@ public:
   };
   const FrameStats& LastFrame() const;
 
-private:
+ private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -150,7 +150,8 @@ std::vector<StyledChar> ParseRichText(std::string_view text, Color base, float e
     }
     const char32_t cp = NextCodepoint(text, i);
     if (cp == '\r') continue;
-    out.push_back({cp == '\t' ? U' ' : cp, bold > 0 ? FontStyle::Bold : FontStyle::Regular, colors.back(), sizes.back()});
+    out.push_back(
+        {cp == '\t' ? U' ' : cp, bold > 0 ? FontStyle::Bold : FontStyle::Regular, colors.back(), sizes.back()});
   }
   return out;
 }
@@ -210,7 +211,8 @@ std::vector<GlyphQuad> LayoutText(FontAtlas& atlas, std::string_view text, float
     }
     if (chars[k].cp == U' ') lastBlank = k;
     const float a = advance(k);
-    if (width > 0 && x + a > width && chars[k].cp != U' ' && lastBlank != std::string_view::npos && lastBlank >= start) {
+    if (width > 0 && x + a > width && chars[k].cp != U' ' && lastBlank != std::string_view::npos &&
+        lastBlank >= start) {
       push(start, lastBlank);
       start = lastBlank + 1;
       lastBlank = std::string_view::npos;
@@ -236,8 +238,13 @@ std::vector<GlyphQuad> LayoutText(FontAtlas& atlas, std::string_view text, float
       const Glyph g = atlas.Get(c.style, c.cp);  // a copy: baking more glyphs may move the map
       if (g.visible) {
         const float s = scaleOf(c);
-        quads.push_back({{pen + g.x0 * s, baseline + g.y0 * s}, {pen + g.x1 * s, baseline + g.y1 * s}, g.u0, g.v0, g.u1,
-                         g.v1, c.color});
+        quads.push_back({{pen + g.x0 * s, baseline + g.y0 * s},
+                         {pen + g.x1 * s, baseline + g.y1 * s},
+                         g.u0,
+                         g.v0,
+                         g.u1,
+                         g.v1,
+                         c.color});
       }
       pen += a;
     }
@@ -298,7 +305,7 @@ Clip ClipFor(const Engine& engine, const Graphic& g) {
 }
 
 class Writer {
-public:
+ public:
   Writer(UiBatch& batch) : b_(batch) {}
 
   void SetClip(const Clip& c) {
@@ -313,8 +320,9 @@ public:
     }
     if (!b_.ranges.empty()) {
       const UiRange& last = b_.ranges.back();
-      if (last.clipped == r.clipped && (!r.clipped || (last.clipX == r.clipX && last.clipY == r.clipY &&
-                                                        last.clipWidth == r.clipWidth && last.clipHeight == r.clipHeight)))
+      if (last.clipped == r.clipped &&
+          (!r.clipped || (last.clipX == r.clipX && last.clipY == r.clipY && last.clipWidth == r.clipWidth &&
+                          last.clipHeight == r.clipHeight)))
         return;
     }
     b_.ranges.push_back(r);
@@ -334,7 +342,7 @@ public:
     b_.ranges.back().quadCount += 1;
   }
 
-private:
+ private:
   UiBatch& b_;
 };
 
@@ -383,7 +391,8 @@ void AddImage(Writer& w, FontAtlas& atlas, const PictureCatalogue& catalogue, co
   float fill[4] = {0, 1, 0, 1};
   const float amount = img.FillAmount();
   switch (img.fillMethod) {
-    case Image::FillMethod::None: break;
+    case Image::FillMethod::None:
+      break;
     case Image::FillMethod::Horizontal:
       if (amount <= 0) return;
       if (img.fillOrigin == 1)
@@ -419,8 +428,8 @@ void AddImage(Writer& w, FontAtlas& atlas, const PictureCatalogue& catalogue, co
 
 void AddText(Writer& w, FontAtlas& atlas, const Text& text, const Box& box, Color color, float pxPerUnit) {
   if (text.text.empty()) return;
-  const std::vector<GlyphQuad> glyphs = LayoutText(atlas, text.text, text.fontSize * pxPerUnit, pxPerUnit, box.width,
-                                                   box.height, text.alignment, color);
+  const std::vector<GlyphQuad> glyphs =
+      LayoutText(atlas, text.text, text.fontSize * pxPerUnit, pxPerUnit, box.width, box.height, text.alignment, color);
   AddGlyphs(w, glyphs, box);
 }
 

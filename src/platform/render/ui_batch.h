@@ -28,7 +28,19 @@
 namespace sl::render {
 
 enum class Shape : int {
-  Rect = 0, Circle, Ring, RoundedRect, Pill, Dial, Needle, Arrow, Triangle, Diamond, Glow, Checkmark, Gradient,
+  Rect = 0,
+  Circle,
+  Ring,
+  RoundedRect,
+  Pill,
+  Dial,
+  Needle,
+  Arrow,
+  Triangle,
+  Diamond,
+  Glow,
+  Checkmark,
+  Gradient,
   Text = 100
 };
 

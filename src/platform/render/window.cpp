@@ -168,13 +168,16 @@ void Window::PollEvents(Engine& engine) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: engine.Quit(); break;
+      case SDL_QUIT:
+        engine.Quit();
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
           s.UpdateScreen(&engine);
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) engine.Quit();
         break;
-      default: break;
+      default:
+        break;
     }
     s.input.HandleEvent(&e, input);
   }

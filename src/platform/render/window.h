@@ -36,7 +36,7 @@ struct WindowOptions {
 };
 
 class Window {
-public:
+ public:
   /// Opens the window. Returns nullptr with a readable reason in `error` when there is no
   /// display or no usable GPU context; never aborts.
   static std::unique_ptr<Window> Open(const WindowOptions& options, std::string& error);
@@ -60,7 +60,7 @@ public:
   const std::string& VideoDriver() const;
   const std::string& ContextDescription() const;
 
-private:
+ private:
   Window();
   struct Impl;
   std::unique_ptr<Impl> impl_;

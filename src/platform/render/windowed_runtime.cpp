@@ -16,7 +16,7 @@ constexpr int kVsyncProbeFrames = 30;
 }  // namespace
 
 std::unique_ptr<WindowedRuntime> WindowedRuntime::Create(const WindowOptions& options, std::string& error,
-                                                        const RendererOptions& drawing) {
+                                                         const RendererOptions& drawing) {
   auto window = Window::Open(options, error);
   if (!window) return nullptr;
   std::unique_ptr<WindowedRuntime> run(new WindowedRuntime());

@@ -38,7 +38,7 @@ struct RunOptions {
 };
 
 class WindowedRuntime {
-public:
+ public:
   /// Opens the window and adds the Renderer to a fresh engine; nullptr with the reason in
   /// `error` when no window can be opened.
   static std::unique_ptr<WindowedRuntime> Create(const WindowOptions& options, std::string& error,
@@ -58,7 +58,7 @@ public:
   /// that ended by quitting has done this already).
   void Quit() { engine_->NotifyApplicationQuit(); }
 
-private:
+ private:
   WindowedRuntime() = default;
   // The window (and its GPU context) must outlive the engine, whose renderer frees GPU objects.
   std::unique_ptr<Window> window_;

@@ -8,7 +8,7 @@ namespace sl::tween {
 
 namespace {
 constexpr float kPi = mathf::kPi;
-constexpr float kBack = 1.70158f;          // ~10 % overshoot
+constexpr float kBack = 1.70158f;  // ~10 % overshoot
 constexpr float kBackInOut = kBack * 1.525f;
 
 float OutBounce(float t) {
@@ -34,6 +34,8 @@ float Evaluate(Ease ease, float t) {
   // The ends are exact whatever rounding the formulas do.
   if (!(t > 0)) return 0;
   if (t >= 1) return 1;
+  // One line an ease, as in a table.
+  // clang-format off
   switch (ease) {
     case Ease::Linear: return t;
     case Ease::InQuad: return t * t;
@@ -65,6 +67,7 @@ float Evaluate(Ease ease, float t) {
     case Ease::InElastic: return -std::exp2(10 * t - 10) * std::sin((10 * t - 10.75f) * (2 * kPi / 3));
     case Ease::OutElastic: return std::exp2(-10 * t) * std::sin((10 * t - 0.75f) * (2 * kPi / 3)) + 1;
   }
+  // clang-format on
   return t;
 }
 

@@ -35,7 +35,8 @@ void PanelTween::Set(const Pose& from, const Pose& to, float k) {
   if (animatePosition) transform.SetLocalPosition(Mix(from.position, to.position, k));
   if (animateScale) transform.SetLocalScale(Mix(from.scale, to.scale, k));
   if (animateAlpha)
-    if (CanvasGroup* g = gameObject.GetComponent<CanvasGroup>()) g->alpha = mathf::Clamp01(Mix(from.alpha, to.alpha, k));
+    if (CanvasGroup* g = gameObject.GetComponent<CanvasGroup>())
+      g->alpha = mathf::Clamp01(Mix(from.alpha, to.alpha, k));
 }
 
 void PanelTween::SetGroupFlags(bool open) {
@@ -76,12 +77,12 @@ void PanelTween::Begin(bool open) {
     Finish();
     return;
   }
-  tween_ = sys->Custom(
-                   &gameObject, duration, [this] { from_ = Current(); },
-                   [this](float k) { Set(from_, Target(open_), k); })
-               .SetEase(ease)
-               .SetUnscaled(unscaled)
-               .OnComplete([this] { Finish(); });
+  tween_ =
+      sys->Custom(
+             &gameObject, duration, [this] { from_ = Current(); }, [this](float k) { Set(from_, Target(open_), k); })
+          .SetEase(ease)
+          .SetUnscaled(unscaled)
+          .OnComplete([this] { Finish(); });
 }
 
 void PanelTween::Finish() {

@@ -25,14 +25,14 @@
 namespace sl {
 
 class PanelTween : public Component {
-public:
+ public:
   bool animatePosition = false;  ///< local position
   Vector3 closedPosition;
   Vector3 openPosition;
-  bool animateScale = false;     ///< local scale
+  bool animateScale = false;  ///< local scale
   Vector3 closedScale = Vector3::Zero();
   Vector3 openScale = Vector3::One();
-  bool animateAlpha = false;     ///< the object's CanvasGroup alpha
+  bool animateAlpha = false;  ///< the object's CanvasGroup alpha
   float closedAlpha = 0;
   float openAlpha = 1;
 
@@ -57,7 +57,7 @@ public:
   void Awake() override;
   void OnDestroy() override;
 
-private:
+ private:
   struct Pose {
     Vector3 position;
     Vector3 scale;

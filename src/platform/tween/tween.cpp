@@ -205,7 +205,8 @@ void TweenSystem::AfterUpdate() {
   // Index loop: callbacks may start new tweens, which take their first (timeless) step here.
   for (std::size_t i = 0; i < tweens_.size(); ++i) {
     const std::shared_ptr<Tween> t = tweens_[i];
-    const float dt = t->createdFrame == time.frameCount ? 0.0f : (t->unscaled ? time.unscaledDeltaTime : time.deltaTime);
+    const float dt =
+        t->createdFrame == time.frameCount ? 0.0f : (t->unscaled ? time.unscaledDeltaTime : time.deltaTime);
     Advance(*t, dt);
   }
   std::erase_if(tweens_, [](const auto& t) { return t->finished; });
@@ -224,8 +225,8 @@ TweenHandle TransformTween(Transform& t, Vector3 to, float duration, Get get, Se
   TweenSystem* sys = SystemOf(t.gameObject);
   if (!sys) return {};
   Transform* tr = &t;  // lives as long as its object, which the tween dies with
-  return sys->Vector(&t.gameObject, [tr, get] { return get(*tr); }, [tr, set](Vector3 v) { set(*tr, v); }, to,
-                     duration);
+  return sys->Vector(
+      &t.gameObject, [tr, get] { return get(*tr); }, [tr, set](Vector3 v) { set(*tr, v); }, to, duration);
 }
 
 TweenHandle MoveLocalAxis(Transform& t, int axis, float to, float duration) {

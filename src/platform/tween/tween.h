@@ -51,7 +51,7 @@ enum class RotateMode { Shortest, Beyond360 };
 /// Weak handle to a tween; copies refer to the same tween. A default handle, or one whose tween
 /// has finished, is inactive and ignores every call.
 class TweenHandle {
-public:
+ public:
   TweenHandle() = default;
 
   /// Waiting out its delay or running.
@@ -67,14 +67,14 @@ public:
   TweenHandle SetLoops(int loops, LoopType type = LoopType::Restart);
   TweenHandle OnComplete(std::function<void()> call);
 
-private:
+ private:
   friend class TweenSystem;
   explicit TweenHandle(std::weak_ptr<detail::Tween> t) : tween_(std::move(t)) {}
   std::weak_ptr<detail::Tween> tween_;
 };
 
 class TweenSystem : public EngineSystem {
-public:
+ public:
   explicit TweenSystem(Engine& engine);
   ~TweenSystem() override;
 
@@ -88,8 +88,7 @@ public:
                       float duration);
   /// The general form: `begin` runs when the tween starts, `apply` gets the eased progress
   /// (exactly 1 at the end; beyond 0..1 for overshooting eases).
-  TweenHandle Custom(GameObject* owner, float duration, std::function<void()> begin,
-                     std::function<void(float)> apply);
+  TweenHandle Custom(GameObject* owner, float duration, std::function<void()> begin, std::function<void(float)> apply);
 
   /// Kills every tween owned by `owner`.
   void KillTweensOf(const GameObject& owner);
@@ -99,7 +98,7 @@ public:
   void AfterUpdate() override;
   void OnObjectDestroyed(GameObject& object) override;
 
-private:
+ private:
   Engine& engine_;
   std::vector<std::shared_ptr<detail::Tween>> tweens_;
 };
@@ -119,8 +118,7 @@ TweenHandle ScaleTo(Transform& t, float uniform, float duration);
 /// Local Euler angles, degrees.
 TweenHandle LocalRotate(Transform& t, Vector3 euler, float duration, RotateMode mode = RotateMode::Shortest);
 
-TweenHandle To(GameObject& owner, std::function<float()> get, std::function<void(float)> set, float to,
-               float duration);
+TweenHandle To(GameObject& owner, std::function<float()> get, std::function<void(float)> set, float to, float duration);
 TweenHandle ToVector3(GameObject& owner, std::function<Vector3()> get, std::function<void(Vector3)> set, Vector3 to,
                       float duration);
 TweenHandle ToColor(GameObject& owner, std::function<Color()> get, std::function<void(Color)> set, Color to,

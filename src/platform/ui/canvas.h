@@ -23,7 +23,7 @@ class Engine;
 class GameObject;
 
 class Canvas : public Component {
-public:
+ public:
   static constexpr float kReferenceWidth = 1024;
   static constexpr float kReferenceHeight = 576;
 
@@ -41,7 +41,7 @@ public:
 };
 
 class CanvasGroup : public Component {
-public:
+ public:
   float alpha = 1;  ///< read clamped to 0..1
   bool interactable = true;
   bool blocksRaycasts = true;

@@ -42,7 +42,7 @@ Selectable* HandlerFor(const GameObject& object);
 }  // namespace ui
 
 class UIEventSystem : public EngineSystem {
-public:
+ public:
   static constexpr int kMousePointer = -1;
 
   explicit UIEventSystem(Engine& engine) : engine_(engine) {}
@@ -58,7 +58,7 @@ public:
 
   void BeforeFrame() override;
 
-private:
+ private:
   struct Press {
     int pointerId;
     Ref<Selectable> target;  // cleared when the press is given up

@@ -14,7 +14,7 @@ class Canvas;
 class UIRect;
 
 class Graphic : public Component {
-public:
+ public:
   Color color = Color::White();
   /// Whether pointer hit tests can land on it.
   bool raycastTarget = true;
@@ -28,7 +28,7 @@ public:
 };
 
 class Image : public Graphic {
-public:
+ public:
   enum class FillMethod { None, Horizontal, Vertical, Radial360 };
 
   /// Name of a procedural picture; empty draws a plain rectangle in `color`.
@@ -44,18 +44,24 @@ public:
   /// Clamped to 0..1.
   void SetFillAmount(float amount);
 
-private:
+ private:
   float fillAmount_ = 1;
 };
 
 enum class TextAlignment {
-  UpperLeft, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
 };
 
 class Text : public Graphic {
-public:
+ public:
   Text() { raycastTarget = false; }  // labels should not steal clicks from their buttons
 
   std::string text;

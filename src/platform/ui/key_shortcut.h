@@ -17,7 +17,7 @@ namespace sl {
 class Selectable;
 
 class KeyShortcut : public Component {
-public:
+ public:
   std::vector<Key> keys;
 
   /// The pointer id a key presses with: apart from the mouse (-1) and every finger (0 and up).
@@ -26,7 +26,7 @@ public:
   void Update() override;
   void OnDisable() override;
 
-private:
+ private:
   Selectable* Target();
 };
 

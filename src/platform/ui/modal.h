@@ -15,7 +15,7 @@ class Engine;
 class GameObject;
 
 class Modal : public Component {
-public:
+ public:
   ~Modal() override;
   void OnEnable() override;
   void OnDisable() override;

@@ -19,7 +19,7 @@ namespace sl {
 class UIRect;
 
 class ScrollRect : public Component {
-public:
+ public:
   Ref<UIRect> content;
   /// The visible window; unset means this object's own UIRect.
   Ref<UIRect> viewport;
@@ -43,7 +43,7 @@ public:
   void Start() override;
   void LateUpdate() override;
 
-private:
+ private:
   struct Frame;  // content bounds and viewport rect in the viewport's space
   bool Measure(Frame& out) const;
   void ReadFromContent() const;

@@ -5,9 +5,9 @@
 // releases it when that pointer goes up; the release is a click when the pointer is still over
 // the same selectable and it is still interactable. Several pointers (fingers) may hold one
 // selectable: it is pressed while any of them does, and onPointerDown / onPointerUp mark the
-// start and end of that; each finger's own release over it is a click. A selectable that stops being interactable, or is disabled or
-// deactivated, while pressed is released without a click (onPointerUp still fires, so a held
-// control always sees its end).
+// start and end of that; each finger's own release over it is a click. A selectable that stops being interactable, or
+// is disabled or deactivated, while pressed is released without a click (onPointerUp still fires, so a held control
+// always sees its end).
 //
 // How pressed, highlighted or non-interactable widgets look is the drawing layer's business:
 // it reads IsPressed() and IsInteractable().
@@ -23,13 +23,13 @@ namespace sl {
 
 /// One pointer's state as a selectable sees it.
 struct PointerEvent {
-  int pointerId = 0;        ///< -1 for the mouse, else the touch's fingerId
-  Vector2 screenPosition;   ///< pixels, origin bottom-left
-  Vector2 canvasPosition;   ///< canvas units
+  int pointerId = 0;       ///< -1 for the mouse, else the touch's fingerId
+  Vector2 screenPosition;  ///< pixels, origin bottom-left
+  Vector2 canvasPosition;  ///< canvas units
 };
 
 class Selectable : public Component {
-public:
+ public:
   bool interactable = true;
 
   /// Own flag, enabled on an active object, and every canvas group above allows interaction.
@@ -54,25 +54,25 @@ public:
   /// Subclasses overriding this must call it: a disabled widget lets go of its pointers.
   void OnDisable() override;
 
-protected:
+ protected:
   virtual void OnPress(const PointerEvent& /*e*/) {}
   virtual void OnClick(const PointerEvent& /*e*/) {}
   virtual void OnDrag(const PointerEvent& /*e*/) {}
 
-private:
+ private:
   std::vector<int> presses_;  // pointer ids holding this widget
 };
 
 class Button : public Selectable {
-public:
+ public:
   Event<> onClick;
 
-protected:
+ protected:
   void OnClick(const PointerEvent& e) override;
 };
 
 class Toggle : public Selectable {
-public:
+ public:
   Event<bool> onValueChanged;
 
   bool IsOn() const { return isOn_; }
@@ -80,10 +80,10 @@ public:
   void SetIsOn(bool on);
   void SetIsOnWithoutNotify(bool on) { isOn_ = on; }
 
-protected:
+ protected:
   void OnClick(const PointerEvent& e) override;
 
-private:
+ private:
   bool isOn_ = false;
 };
 
@@ -91,7 +91,7 @@ private:
 enum class SlideDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 
 class Slider : public Selectable {
-public:
+ public:
   float minValue = 0;
   float maxValue = 1;
   bool wholeNumbers = false;
@@ -109,18 +109,18 @@ public:
 
   bool HandlesDrag() const override { return true; }
 
-protected:
+ protected:
   void OnPress(const PointerEvent& e) override;
   void OnDrag(const PointerEvent& e) override;
 
-private:
+ private:
   float Constrain(float v) const;
   void FollowPointer(const PointerEvent& e);
   float value_ = 0;
 };
 
 class Scrollbar : public Selectable {
-public:
+ public:
   /// Handle length as a fraction of the track, 0..1.
   float size = 0.2f;
   SlideDirection direction = SlideDirection::LeftToRight;
@@ -133,11 +133,11 @@ public:
 
   bool HandlesDrag() const override { return true; }
 
-protected:
+ protected:
   void OnPress(const PointerEvent& e) override;
   void OnDrag(const PointerEvent& e) override;
 
-private:
+ private:
   void FollowPointer(const PointerEvent& e);
   float value_ = 0;
 };

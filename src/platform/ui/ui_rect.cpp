@@ -16,8 +16,8 @@ struct Affine {
   Vector2 Apply(Vector2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
   // this ∘ o: apply o first.
   Affine Then(const Affine& o) const {
-    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-            a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
   }
   std::optional<Vector2> Invert(Vector2 p) const {
     const float det = a * d - b * c;
@@ -97,9 +97,7 @@ std::optional<Vector2> UIRect::CanvasToLocal(Vector2 canvas) const { return OwnT
 
 Vector2 UIRect::ParentToCanvas(Vector2 parentPoint) const { return ParentToCanvasMap(*this).Apply(parentPoint); }
 
-std::optional<Vector2> UIRect::CanvasToParent(Vector2 canvas) const {
-  return ParentToCanvasMap(*this).Invert(canvas);
-}
+std::optional<Vector2> UIRect::CanvasToParent(Vector2 canvas) const { return ParentToCanvasMap(*this).Invert(canvas); }
 
 std::array<Vector2, 4> UIRect::WorldCorners() const {
   const Affine m = OwnToCanvasMap(*this);

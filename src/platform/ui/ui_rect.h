@@ -24,7 +24,7 @@
 namespace sl {
 
 class UIRect : public Component {
-public:
+ public:
   Vector2 anchorMin{0.5f, 0.5f};
   Vector2 anchorMax{0.5f, 0.5f};
   Vector2 pivot{0.5f, 0.5f};

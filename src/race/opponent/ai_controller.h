@@ -16,7 +16,7 @@ namespace game {
 class VehicleParent;
 
 class AI_Controller : public sl::Component {
-public:
+ public:
   // ---- wired by the gameplay scene
   sl::Ref<VehicleParent> VP;        ///< the opponent car root; found at start when not set
   racerValues* aiValues = nullptr;  ///< the race session's opponent record; a record of its own when not set
@@ -33,7 +33,7 @@ public:
   void Start() override;
   void Update() override;
 
-private:
+ private:
   racerValues ownValues_;
 };
 

@@ -38,7 +38,7 @@ class VehicleAssist;
 class VehicleParent;
 
 class FlyJet : public sl::Component {
-public:
+ public:
   // ---- authored per jet
   float FlyAnglespeed = 10;    ///< pitch-up rate factor (share of the way per second / 2)
   float FlyUpliftSpeed = 0;    ///< climb and levelling rate factor (share of the way per second)
@@ -78,7 +78,7 @@ public:
   /// Ends the easing back to level flight.
   void FalsePlaneNeutralization() { _b_neutralizeAngleAgain = false; }
 
-private:
+ private:
   sl::Sequence IncreasePlaneSpeed();
   void SwitchOffGroundVehicle();
   bool levelled_ = false;

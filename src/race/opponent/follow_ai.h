@@ -31,7 +31,7 @@ class VehicleParent;
 class VehicleWaypoint;
 
 class FollowDriver : public sl::Component {
-public:
+ public:
   // ---- authored per car
   float followDistance = 0;  ///< m: a target that is not a waypoint counts as reached this close
   float speed = 1;           ///< accelerator amount driven with, 0..1
@@ -75,10 +75,10 @@ public:
   /// The target being followed, or nullptr.
   virtual sl::GameObject* CurrentTarget() const = 0;
 
-protected:
+ protected:
   virtual void SetCurrentTarget(sl::GameObject* target) = 0;
 
-private:
+ private:
   void Drive(sl::GameObject& target, float dt);
   void WatchRollOver(float dt);
   sl::Sequence ReverseReset();
@@ -87,28 +87,28 @@ private:
 
 /// The opponent's driver: follows its own `target`.
 class FollowAI : public FollowDriver {
-public:
+ public:
   // ---- authored per car
   sl::Ref<sl::GameObject> target;  ///< what to follow; moves along the route as waypoints are passed
 
   void Start() override { FindCar(); }
   sl::GameObject* CurrentTarget() const override { return target.Get(); }
 
-protected:
+ protected:
   void SetCurrentTarget(sl::GameObject* t) override { target = t; }
 };
 
 /// The player's car's driver: follows the race session's shared route target and moves it along
 /// the route. Only one CustomFollowAI per scene may move a given route.
 class CustomFollowAI : public FollowDriver {
-public:
+ public:
   // ---- wired by the gameplay scene
   sl::Ref<sl::GameObject>* route = nullptr;  ///< the shared route target (GameManager::_target)
 
   void OnEnable() override { FindCar(); }
   sl::GameObject* CurrentTarget() const override { return route ? route->Get() : nullptr; }
 
-protected:
+ protected:
   void SetCurrentTarget(sl::GameObject* t) override {
     if (route) *route = t;
   }

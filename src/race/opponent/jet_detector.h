@@ -16,7 +16,7 @@ class GameObject;
 namespace game {
 
 class JetDetector : public sl::Component {
-public:
+ public:
   // ---- authored per scene
   sl::Ref<sl::GameObject> _go_Waypoints;  ///< the route's waypoint group, switched off at take-off
 

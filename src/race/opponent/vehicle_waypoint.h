@@ -11,7 +11,7 @@
 namespace game {
 
 class VehicleWaypoint : public sl::Component {
-public:
+ public:
   // ---- authored per route
   sl::Ref<VehicleWaypoint> nextPoint;  ///< the following point; none at the end of the route
   float radius = 10;                   ///< m: the point counts as passed within this distance

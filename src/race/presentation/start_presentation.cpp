@@ -4,9 +4,9 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
-#include "platform/math/mathf.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/math/mathf.h"
 #include "platform/math/quaternion.h"
 #include "platform/ui/modal.h"
 #include "race/game_manager.h"

@@ -61,8 +61,8 @@ void BuildBodyLook(sl::Engine& engine, sl::GameObject* root, const CarSpec& spec
   const float lightY = bottom + lower * 0.65f;
   for (float side : {-1.0f, 1.0f}) {
     const float x = side * size.x * 0.36f;
-    block("Head Light", {x, lightY, size.z * 0.5f + 0.01f}, {size.x * 0.18f, 0.1f, 0.04f},
-          sl::Color(1, 0.96f, 0.8f, 1), 0.8f);
+    block("Head Light", {x, lightY, size.z * 0.5f + 0.01f}, {size.x * 0.18f, 0.1f, 0.04f}, sl::Color(1, 0.96f, 0.8f, 1),
+          0.8f);
     block("Tail Light", {x, lightY, -size.z * 0.5f - 0.01f}, {size.x * 0.2f, 0.1f, 0.04f},
           sl::Color(0.9f, 0.08f, 0.05f, 1), 0.7f);
   }

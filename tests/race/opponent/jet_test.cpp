@@ -41,7 +41,7 @@ struct Jet {
 };
 
 class JetTest : public OpponentTest {
-protected:
+ protected:
   sl::debug::LogCapture log;
   racerValues record;
 

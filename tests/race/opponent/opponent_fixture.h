@@ -45,7 +45,7 @@ struct BareCar {
 };
 
 class OpponentTest : public ::testing::Test {
-protected:
+ protected:
   // 0.02 s frames: exactly one physics step per frame, so frame counts are step counts.
   sl::HeadlessRuntime run{0.02f};
   sl::Engine& engine = run.GetEngine();

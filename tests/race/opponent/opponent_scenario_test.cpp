@@ -43,7 +43,7 @@ const std::vector<CarSpec>& Cars() {
 
 /// A long flat road with the physics world, the scene's vehicle settings and the race running.
 class Track : public ::testing::Test {
-protected:
+ protected:
   static constexpr float kRoadLength = 800;
 
   sl::HeadlessRuntime run{kStep};
@@ -58,9 +58,7 @@ protected:
     road->transform.SetPosition({0, -0.5f, kRoadLength * 0.5f - 50});
     engine.CreateObject("Global Control")->AddComponent<GlobalControl>();
   }
-  ~Track() override {
-    sl::debug::SetEchoToStderr(true);
-  }
+  ~Track() override { sl::debug::SetEchoToStderr(true); }
 
   /// An opponent: a car from the car data tagged "AI", shifting by itself and backing up on the
   /// brake (as the spawner sets up an auto-shift car), with its driver and recorder. `setUp` runs
@@ -202,7 +200,7 @@ TEST_F(Track, ARolledOpponentIsSetUprightAfterThreeSecondsAndLandsOnItsWheels) {
 // ---------------------------------------------------------------- a jet level
 
 class JetLevel : public Track {
-protected:
+ protected:
   static constexpr float kZoneZ = 150;
 
   racerValues opponentRecord;
