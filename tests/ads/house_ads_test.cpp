@@ -277,6 +277,24 @@ TEST(HouseAdsBanner, DrawnAtItsPlaceWhileShownAndLoaded) {
   }
 }
 
+TEST(HouseAdsBanner, ABannerShownUnderAnOpenInterstitialIsDrawnUnderIt) {
+  House h;
+  auto interstitial = h.ads->Mobile().CreateInterstitial("unit");
+  interstitial->LoadAd(AdRequest());
+  h.run.RunSeconds(0.6);
+  interstitial->Show();
+  auto banner = h.ads->Mobile().CreateBannerView("unit", AdSize::Banner, AdPosition::Top);
+  banner->LoadAd(AdRequest());
+  banner->Show();
+  h.run.RunSeconds(0.6);
+  const GameObject* full = h.engine.Find("HouseInterstitial");
+  const GameObject* strip = h.engine.Find("HouseBanner");
+  ASSERT_NE(full, nullptr);
+  ASSERT_NE(strip, nullptr);
+  ASSERT_EQ(full->transform.Parent(), strip->transform.Parent());
+  EXPECT_LT(strip->transform.SiblingIndex(), full->transform.SiblingIndex()) << "drawn first, so covered";
+}
+
 TEST(HouseAdsBanner, AFailingBannerIsNeverDrawn) {
   HouseAdConfig config = TestConfig();
   config.failBanners = true;

@@ -221,6 +221,8 @@ class HouseBanner final : public BannerView {
                   anchor, anchor, pivot, {AdWidth(size_), AdHeight(size_)}, {0, 0});
       o->AddComponent<Image>()->color = kBannerColour;
       Label(stage_.engine, *o, "Label", "Shiftlight house ad", size_ == AdSize::Banner ? 20.0f : 28.0f);
+      // Under every full-screen ad, whenever it was made: an interstitial covers the banners too.
+      o->transform.SetAsFirstSibling();
       overlay_ = o;
     }
     if (o) o->SetActive(wanted);
