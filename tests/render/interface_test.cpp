@@ -152,7 +152,7 @@ TEST_F(Batch, CataloguePicturesDrawTintedWithTheirLabelAndUnknownNamesAreLoggedO
   EXPECT_FLOAT_EQ(b.vertices[0].g, 0.8f);
   EXPECT_FLOAT_EQ(b.vertices[0].b, 0.2f);
   for (std::size_t q = 1; q < 3; ++q) {
-    EXPECT_FLOAT_EQ(b.vertices[q * 4].shape, static_cast<float>(Shape::Text));
+    EXPECT_FLOAT_EQ(b.vertices[q * 4].shape, static_cast<float>(sl::render::kTextShape));
     EXPECT_FLOAT_EQ(b.vertices[q * 4].r, 0);
     const auto box = Bounds(b, q);
     EXPECT_GT(box[0], 100);

@@ -18,7 +18,7 @@ namespace sl::render {
 // ---------------------------------------------------------------- sprites
 SpriteShape ShapeForSprite(std::string_view spriteName) {
   const Picture* picture = PictureCatalogue::Builtin().Find(spriteName);
-  return picture ? SpriteShape{static_cast<Shape>(picture->shape), picture->direction} : SpriteShape{Shape::Rect};
+  return picture ? SpriteShape{picture->shape, picture->direction} : SpriteShape{Shape::Rect};
 }
 
 // ---------------------------------------------------------------- widgets
@@ -361,7 +361,7 @@ const Picture& PictureOrPlain(const PictureCatalogue& catalogue, const std::stri
 }
 
 void AddGlyphs(Writer& w, const std::vector<GlyphQuad>& glyphs, const Box& box) {
-  const float shape[4] = {static_cast<float>(Shape::Text), 0, 0, 0};
+  const float shape[4] = {static_cast<float>(kTextShape), 0, 0, 0};
   const float fill[4] = {0, 1, 0, 1};
   for (const auto& g : glyphs) {
     // Glyph boxes are in the text box's pixels: map them through a unit box of the same frame.

@@ -24,25 +24,14 @@
 #include "platform/math/vector.h"
 #include "platform/render/font_atlas.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/pictures.h"
 
 namespace sl::render {
 
-enum class Shape : int {
-  Rect = 0,
-  Circle,
-  Ring,
-  RoundedRect,
-  Pill,
-  Dial,
-  Needle,
-  Arrow,
-  Triangle,
-  Diamond,
-  Glow,
-  Checkmark,
-  Gradient,
-  Text = 100
-};
+/// The shapes the interface shader draws: the picture catalogue's, by the same numbers.
+using Shape = PictureShape;
+/// The shader's shape number for glyphs of text.
+inline constexpr int kTextShape = 100;
 
 struct SpriteShape {
   Shape shape = Shape::Rect;
