@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game_data/car_spec.h"
+#include "game_data/car_types.h"
 
 namespace game {
 

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "game_data/car_spec.h"  // SlipDependenceMode
+#include "game_data/car_types.h"  // SlipDependenceMode
 #include "platform/core/component.h"
 #include "platform/core/presentation.h"
 #include "platform/core/ref.h"

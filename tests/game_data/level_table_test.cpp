@@ -1,4 +1,4 @@
-// The level table: the shipped levels.json against the design's difficulty table, the slot rule,
+// The level table: the shipped levels.json against the game's difficulty table, the slot rule,
 // defaults outside 1..30, and the loader's refusal of malformed files.
 #include <gtest/gtest.h>
 
@@ -32,13 +32,13 @@ struct Row {
   int level;
   float drag, boost;
 };
-constexpr Row kDesignRows[] = {{1, 0.30f, 0.15f}, {2, 0.10f, 0.25f}, {3, 0.22f, 0.25f}, {4, 0.30f, 0.30f},
-                               {5, 0.12f, 0.25f}, {6, 0.18f, 0.25f}, {7, 0.18f, 0.25f}, {8, 0.22f, 0.25f},
-                               {9, 0.30f, 0.20f}, {10, 0.30f, 0.30f}};
+constexpr Row kDifficultyRows[] = {{1, 0.30f, 0.15f}, {2, 0.10f, 0.25f}, {3, 0.22f, 0.25f}, {4, 0.30f, 0.30f},
+                                   {5, 0.12f, 0.25f}, {6, 0.18f, 0.25f}, {7, 0.18f, 0.25f}, {8, 0.22f, 0.25f},
+                                   {9, 0.30f, 0.20f}, {10, 0.30f, 0.30f}};
 
 TEST(LevelTable, ShippedFileFollowsTheTableForEveryLevel) {
   const LevelTable& t = Shipped();
-  for (const Row& row : kDesignRows)
+  for (const Row& row : kDifficultyRows)
     for (int level : {row.level, row.level + 10, row.level + 20}) {
       SCOPED_TRACE(level);
       EXPECT_FLOAT_EQ(t.Difficulty(level).Drag_Value, row.drag);

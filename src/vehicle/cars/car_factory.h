@@ -1,5 +1,5 @@
 #pragma once
-// The template that builds a player or rival car from its data (game_data/car_spec.h, read from
+// The template that builds a player or rival car from its data (game_data/car_types.h, read from
 // assets/cars.json by LoadCars in game_data/car_data.h).
 //
 //   std::vector<CarSpec> cars = LoadCars(assets / "cars.json");   // garage order, car 0 first
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "game_data/car_data.h"
-#include "game_data/car_spec.h"
+#include "game_data/car_types.h"
 #include "platform/core/engine.h"
 
 namespace game {
