@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "game_data/level_table.h"
+#include "menu/links/menu_links.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"

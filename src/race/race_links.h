@@ -1,17 +1,15 @@
 #pragma once
 // Hand-over points from the race session to components of the subsystems built on top of it: the
 // camera rig and its effects (src/camera_input), the finish banner (src/race_ui), the camera
-// drift and the slowed set-piece mover (src/effects), a pursuer's follower (no level has one
-// yet), and the menu's chosen rival name. Those subsystems include the race; the race includes
-// none of them.
+// drift and the slowed set-piece mover (src/effects) and a pursuer's follower (no level has one
+// yet). Those subsystems include the race; the race includes none of them. The menu's statics
+// (the chosen rival's name among them) are in menu/links/menu_links.h.
 //
 // The race code finds a hand-over point on a scene object by type (`object.GetComponent<Link>()`
 // cross-casts from the component), so the real component only has to derive from the matching
 // link next to sl::Component. Where no component on the object does, the race step is skipped,
 // the same as for any missing optional reference. Tests put small recording components behind
 // the same links.
-
-#include <string>
 
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
@@ -122,14 +120,3 @@ sl::Component* AsComponent(Link* link) {
 }
 
 }  // namespace game::links
-
-namespace game {
-
-/// The menu controller's chosen rival name (MainMenuController.opponentName). The menu is not
-/// built yet; until it is, whoever launches a race writes the name here. It lives for the whole
-/// run, like the menu's static.
-struct MainMenuStatics {
-  static inline std::string opponentName;
-};
-
-}  // namespace game

@@ -28,7 +28,6 @@
 #include "race/opponent/fly_jet.h"
 #include "race/race_links.h"
 #include "race/trigger_system.h"
-#include "race_ui/menu_entry.h"
 #include "race_ui/retry_timer.h"
 #include "race_ui/ui_controller.h"
 #include "scenes/scenes.h"

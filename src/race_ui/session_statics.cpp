@@ -1,9 +1,8 @@
 #include "race_ui/session_statics.h"
 
+#include "menu/links/menu_links.h"
 #include "race/game_manager.h"
-#include "race/race_links.h"
 #include "race/trigger_system.h"
-#include "race_ui/menu_entry.h"
 #include "race_ui/retry_timer.h"
 #include "race_ui/ui_controller.h"
 #include "vehicle/wheel.h"
@@ -25,8 +24,9 @@ void ResetRaceSessionStatics() {
   UIController::UC = nullptr;
   TriggerSystem::Timer = false;
   MainMenuStatics::opponentName.clear();
-  MainMenuEntry::DirectLS = false;
-  MainMenuEntry::isSecondLoad = false;
+  MainMenuStatics::DirectLS = false;
+  MainMenuStatics::isSecondLoad = false;
+  MainMenuStatics::currentLevel = 0;
   LifeTimer::_b_isUserWaitingForLife = false;
 }
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "game_data/level_table.h"
+#include "menu/links/menu_links.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -16,7 +17,6 @@
 #include "progression/saved_progress.h"
 #include "race/game_manager.h"
 #include "race/trigger_system.h"
-#include "race_ui/menu_entry.h"
 #include "race_ui/retry_timer.h"
 #include "services/ads_manager.h"
 #include "services/analytics.h"
@@ -297,7 +297,7 @@ sl::Sequence UIController::Loading() {
   SetActive(Level_Load, true);
   if (AdsManager* ads = Ads()) ads->StartSequence("loading1Ad", loading1Ad(ads));
   // The next level is chosen again on the level map: the menu opens on the garage.
-  MainMenuEntry::DirectLS = true;
+  MainMenuStatics::DirectLS = true;
   GetEngine().LoadScene(kMenuScene);
 }
 
@@ -307,7 +307,7 @@ sl::Sequence UIController::GameFinishLoading() {
   ToggleFade(false);
   SetActive(Level_Load, true);
   // After the last level the menu plays its full first-start opening again.
-  MainMenuEntry::isSecondLoad = false;
+  MainMenuStatics::isSecondLoad = false;
   co_await sl::WaitRealtime(3);
   GetEngine().LoadScene(kMenuScene);
 }

@@ -10,6 +10,7 @@
 #include "camera_input/race_cameras.h"
 #include "effects/motion.h"
 #include "effects/timed_objects.h"
+#include "menu/links/menu_links.h"
 #include "platform/core/game_object.h"
 #include "platform/core/presentation.h"
 #include "platform/math/color.h"

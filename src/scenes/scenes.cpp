@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "game_data/level_table.h"
+#include "menu/links/menu_links.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/ui/ui.h"
 #include "progression/saved_progress.h"
 #include "race/game_manager.h"
-#include "race_ui/menu_entry.h"
 #include "scenes/scene_pictures.h"
 #include "services/analytics.h"
 #include "services/analytics_events.h"
@@ -39,8 +39,8 @@ class MenuPlaceholder : public sl::Component {
     // After "next level" the next level is offered, otherwise the level just raced (which a
     // tool may have raced before it was unlocked); with neither, the highest unlocked one.
     highest_ = std::max(Unlocked(), std::min(GameManager::CurrentLevelNo, LevelTable::kLevelCount));
-    int level = GameManager::CurrentLevelNo + (MainMenuEntry::DirectLS ? 1 : 0);
-    MainMenuEntry::DirectLS = false;
+    int level = GameManager::CurrentLevelNo + (MainMenuStatics::DirectLS ? 1 : 0);
+    MainMenuStatics::DirectLS = false;
     if (level < 1 || level > highest_) level = Unlocked();
     level_ = level;
     sl::debug::Log("Menu placeholder: choose a level with Left and Right, race with Return");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "menu/links/menu_links.h"
 #include "platform/core/log.h"
 #include "platform/math/mathf.h"
 #include "platform/tween/panel_tween.h"

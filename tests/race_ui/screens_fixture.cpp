@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "game_data/ad_settings.h"
+#include "menu/links/menu_links.h"
 #include "platform/ui/selectable.h"
-#include "race_ui/menu_entry.h"
 #include "services/analytics.h"
 
 namespace game::testing {
@@ -30,8 +30,8 @@ AdSettings ScreenAdSettings() {
 
 void ResetScreenStatics() {
   LifeTimer::_b_isUserWaitingForLife = false;
-  MainMenuEntry::DirectLS = false;
-  MainMenuEntry::isSecondLoad = false;
+  MainMenuStatics::DirectLS = false;
+  MainMenuStatics::isSecondLoad = false;
   AdsManager::Instance = nullptr;
 }
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "menu/links/menu_links.h"
 #include "platform/core/log.h"
 #include "platform/tween/panel_tween.h"
 #include "platform/ui/selectable.h"
 #include "progression/saved_progress.h"
-#include "race_ui/menu_entry.h"
 #include "race_ui/screens_fixture.h"
 
 namespace game {
@@ -336,7 +336,7 @@ TEST(UIControllerRestart, LeavingStopsTheAdsStillWaitingAndHappensOnce) {
 TEST(UIControllerLeaving, NextLevelFadesAndReturnsToTheGarageWithTheLoadingAd) {
   ScreensFixture s;
   s.Build({.level = 5});
-  MainMenuEntry::isSecondLoad = true;
+  MainMenuStatics::isSecondLoad = true;
   auto* fade = s.f.ui->FadePanel->GetComponent<sl::PanelTween>();
   const bool fadeBefore = fade->IsOpen();
 
@@ -350,10 +350,10 @@ TEST(UIControllerLeaving, NextLevelFadesAndReturnsToTheGarageWithTheLoadingAd) {
   s.f.RunSeconds(0.9);
   EXPECT_FALSE(s.InMenu());
   EXPECT_FALSE(Active(s.levelLoad));
-  EXPECT_FALSE(MainMenuEntry::DirectLS);
+  EXPECT_FALSE(MainMenuStatics::DirectLS);
   ASSERT_TRUE(s.f.run.RunUntil([&] { return s.InMenu(); }, 4));
-  EXPECT_TRUE(MainMenuEntry::DirectLS) << "the menu opens on the garage";
-  EXPECT_TRUE(MainMenuEntry::isSecondLoad);
+  EXPECT_TRUE(MainMenuStatics::DirectLS) << "the menu opens on the garage";
+  EXPECT_TRUE(MainMenuStatics::isSecondLoad);
   EXPECT_EQ(s.Requests(UIController::kAdLoading1), 0) << "asked for a frame later";
   s.f.RunFrames(1);
   EXPECT_EQ(s.Requests(UIController::kAdLoading1), 1);
@@ -364,7 +364,7 @@ TEST(UIControllerLeaving, NextLevelFadesAndReturnsToTheGarageWithTheLoadingAd) {
 TEST(UIControllerLeaving, NextAfterTheLastLevelPlaysTheMenusFullOpening) {
   ScreensFixture s;
   s.Build({.level = 30});
-  MainMenuEntry::isSecondLoad = true;
+  MainMenuStatics::isSecondLoad = true;
   auto* fade = s.f.ui->FadePanel->GetComponent<sl::PanelTween>();
   const bool fadeBefore = fade->IsOpen();
 
@@ -373,12 +373,12 @@ TEST(UIControllerLeaving, NextAfterTheLastLevelPlaysTheMenusFullOpening) {
   s.f.RunSeconds(1.05);
   EXPECT_EQ(fade->IsOpen(), fadeBefore) << "toggled back after 1 s";
   EXPECT_TRUE(Active(s.levelLoad));
-  EXPECT_FALSE(MainMenuEntry::isSecondLoad);
+  EXPECT_FALSE(MainMenuStatics::isSecondLoad);
   s.f.RunSeconds(2.9);
   EXPECT_FALSE(s.InMenu());
   s.f.RunSeconds(0.15);
   EXPECT_TRUE(s.InMenu());
-  EXPECT_FALSE(MainMenuEntry::DirectLS);
+  EXPECT_FALSE(MainMenuStatics::DirectLS);
   s.f.RunFrames(2);
   EXPECT_EQ(s.Requests(UIController::kAdLoading1), 0);
 }
@@ -395,7 +395,7 @@ TEST(UIControllerLeaving, MainMenuFromPauseLoadsTheMenuAtOnceWithTimeAndSoundBac
   EXPECT_EQ(s.AdLog(), (Lines{"banner.hide big-id", "banner.hide banner-id"}));
   s.f.RunFrames(1);
   EXPECT_TRUE(s.InMenu());
-  EXPECT_FALSE(MainMenuEntry::DirectLS);
+  EXPECT_FALSE(MainMenuStatics::DirectLS);
 }
 
 // ---------------------------------------------------------------- event texts per scene
