@@ -15,6 +15,8 @@
 
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
+// The menu's statics (MainMenuStatics::opponentName is the rival the race copies).
+#include "menu/links/menu_links.h"
 
 namespace game::links {
 
@@ -122,14 +124,3 @@ sl::Component* AsComponent(Link* link) {
 }
 
 }  // namespace game::links
-
-namespace game {
-
-/// The menu controller's chosen rival name (MainMenuController.opponentName). The menu is not
-/// built yet; until it is, whoever launches a race writes the name here. It lives for the whole
-/// run, like the menu's static.
-struct MainMenuStatics {
-  static inline std::string opponentName;
-};
-
-}  // namespace game
