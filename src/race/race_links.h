@@ -13,6 +13,8 @@
 
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
+// The menu's statics (MainMenuStatics::opponentName is the rival the race copies).
+#include "menu/links/menu_links.h"
 
 namespace game::links {
 

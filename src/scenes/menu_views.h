@@ -29,6 +29,9 @@ class selectOpponent;
 struct GarageView {
   sl::GameObject* panel = nullptr;        ///< CarSelectPanel
   sl::GameObject* environment = nullptr;  ///< CarsSelectionEnvironment (platform, cars, lights)
+  /// The environment's camera, which frames the car in view; shown and hidden with the
+  /// environment. Untagged: a scene whose own main camera should show the garage puts it here.
+  sl::GameObject* camera = nullptr;
   Car_Selection* garage = nullptr;
   sl::Button* back = nullptr;  ///< the garage's Back button (the scene builder binds it)
   sl::Text* coins = nullptr;   ///< one of the menu's three coin read-outs

@@ -6,6 +6,7 @@
 #include "platform/core/headless.h"
 #include "platform/core/log.h"
 #include "platform/ui/graphic.h"
+#include "progression/garage/car_selection.h"
 #include "race/game_manager.h"
 #include "race/gauges.h"
 #include "race/vehicle_menu.h"
@@ -53,6 +54,12 @@ void AddGamePictures(sl::PictureCatalogue& catalogue) {
   // The finish banner: the win in the banner's own colour, the loss darkened to red.
   add("finish_win", PictureShape::RoundedRect, sl::Color::White());
   add("finish_lose", PictureShape::RoundedRect, {0.85f, 0.3f, 0.25f});
+  // The garage: the status badge under the car, the lock overlay that covers the select plate of a
+  // locked car (its price is written on it), and the coin beside balances and prices.
+  add("garage_available", PictureShape::Pill, kGreen, "AVAILABLE");
+  add("garage_locked", PictureShape::Pill, kRed, "LOCKED");
+  add("garage_lock", PictureShape::RoundedRect, {1.0f, 0.8f, 0.3f});
+  add("garage_coin", PictureShape::Circle, {1.0f, 0.78f, 0.2f});
 }
 
 sl::PictureCatalogue& UseGamePictures(sl::Engine& engine) {
@@ -85,6 +92,8 @@ std::vector<std::string> UnknownPictures(const sl::Engine& engine) {
     }
     for (const GameEndingAnim* banner : o->GetComponents<GameEndingAnim>())
       for (const std::string& name : banner->imagesOfFinish) check("GameEndingAnim.imagesOfFinish", name);
+    for (const Car_Selection* garage : o->GetComponents<Car_Selection>())
+      for (const std::string& name : garage->carCurrentStatus) check("Car_Selection.carCurrentStatus", name);
     for (const Activate_Car* car : o->GetComponents<Activate_Car>())
       for (const std::string& name : car->Car_Sprites) check("Activate_Car.Car_Sprites", name);
   }

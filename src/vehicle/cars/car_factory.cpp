@@ -23,6 +23,8 @@ using sl::Vector3;
 
 namespace {
 
+constexpr float kFloor = 0.25f;  // floor pan depth: deep enough that a flat landing never reaches the shell
+
 sl::GameObject* Child(sl::Engine& engine, sl::GameObject* parent, const std::string& name, Vector3 at = {}) {
   sl::GameObject* o = engine.CreateObject(name, parent);
   o->transform.SetLocalPosition(at);
@@ -70,6 +72,39 @@ void BuildBodyLook(sl::Engine& engine, sl::GameObject* root, const CarSpec& spec
         sl::Color(0.95f, 0.95f, 0.95f, 1));
 }
 
+/// The wheel's look under its wheel object: the rim (the wheel's first child, which the wheel spins
+/// about the axle, its z axis) holding the tyre. The built-in cylinder stands along y, so each
+/// look lies down inside it; the spokes stand out of the rim's faces so the spin shows.
+void BuildWheelLook(sl::Engine& engine, sl::GameObject* wheelObject, const AxleSpec& axle) {
+  sl::GameObject* rim = Child(engine, wheelObject, "Rim");
+  sl::GameObject* tire = Child(engine, rim, "Tire");
+  const auto lying = [&](sl::GameObject* parent, const char* lookName, float radius, float width, sl::Color color) {
+    sl::GameObject* look = Child(engine, parent, lookName);
+    look->transform.SetLocalRotation(sl::Quaternion::Euler(90, 0, 0));
+    look->transform.SetLocalScale({radius * 2, width * 0.5f, radius * 2});
+    auto* mesh = look->AddComponent<sl::MeshRenderer>();
+    mesh->mesh = sl::MeshKind::Cylinder;
+    mesh->color = color;
+  };
+  lying(tire, "Tire Look", axle.tireRadius, axle.tireWidth, sl::Color(0.06f, 0.06f, 0.07f, 1));
+  lying(rim, "Rim Look", axle.rimRadius, axle.tireWidth + 0.01f, sl::Color(0.55f, 0.56f, 0.6f, 1));
+  for (float angle : {0.0f, 60.0f, 120.0f}) {
+    sl::GameObject* spoke = Child(engine, rim, "Spoke");
+    spoke->transform.SetLocalRotation(sl::Quaternion::Euler(0, 0, angle));
+    spoke->transform.SetLocalScale({axle.rimRadius * 1.9f, 0.05f, axle.tireWidth + 0.03f});
+    spoke->AddComponent<sl::MeshRenderer>()->color = sl::Color(0.85f, 0.86f, 0.9f, 1);
+  }
+}
+
+/// A corner's mount as the race places it: on the axle, its forward axis pointing outward.
+sl::GameObject* CornerMount(sl::Engine& engine, sl::GameObject* root, const AxleSpec& axle, bool right,
+                            const std::string& name) {
+  const float side = right ? 1.0f : -1.0f;
+  sl::GameObject* mount = Child(engine, root, name, {side * axle.halfTrack, axle.mountHeight, axle.z});
+  mount->transform.SetLocalRotation(sl::Quaternion::Euler(0, 90 * side, 0));
+  return mount;
+}
+
 struct BuiltWheel {
   Suspension* suspension;
   Wheel* wheel;
@@ -77,10 +112,7 @@ struct BuiltWheel {
 
 BuiltWheel BuildCorner(sl::Engine& engine, sl::GameObject* root, const CarSpec& spec, const AxleSpec& axle, bool right,
                        const std::string& name) {
-  const float side = right ? 1.0f : -1.0f;
-  sl::GameObject* mount = Child(engine, root, "Suspension " + name, {side * axle.halfTrack, axle.mountHeight, axle.z});
-  // The suspension's forward axis points outward along the axle.
-  mount->transform.SetLocalRotation(sl::Quaternion::Euler(0, 90 * side, 0));
+  sl::GameObject* mount = CornerMount(engine, root, axle, right, "Suspension " + name);
   sl::GameObject* wheelObject = Child(engine, mount, "Wheel", {0, -axle.suspensionDistance, 0});
   auto* wheel = wheelObject->AddComponent<Wheel>();
   wheelObject->AddComponent<DriveForce>();
@@ -117,27 +149,7 @@ BuiltWheel BuildCorner(sl::Engine& engine, sl::GameObject* root, const CarSpec& 
   sus->camberCurve = sl::Curve::Linear(0, 0, 1, 0);  // drag cars run upright wheels
   sus->generateHardCollider = false;                 // the bump stop and the underside box do its job
 
-  // The wheel spins its first child (the rim) about the axle, which is the wheel's z axis; the
-  // built-in cylinder stands along y, so each look lies down inside it. The spokes stand out of
-  // the rim's faces so the spin shows.
-  sl::GameObject* rim = Child(engine, wheelObject, "Rim");
-  sl::GameObject* tire = Child(engine, rim, "Tire");
-  const auto lying = [&](sl::GameObject* parent, const char* lookName, float radius, float width, sl::Color color) {
-    sl::GameObject* look = Child(engine, parent, lookName);
-    look->transform.SetLocalRotation(sl::Quaternion::Euler(90, 0, 0));
-    look->transform.SetLocalScale({radius * 2, width * 0.5f, radius * 2});
-    auto* mesh = look->AddComponent<sl::MeshRenderer>();
-    mesh->mesh = sl::MeshKind::Cylinder;
-    mesh->color = color;
-  };
-  lying(tire, "Tire Look", axle.tireRadius, axle.tireWidth, sl::Color(0.06f, 0.06f, 0.07f, 1));
-  lying(rim, "Rim Look", axle.rimRadius, axle.tireWidth + 0.01f, sl::Color(0.55f, 0.56f, 0.6f, 1));
-  for (float angle : {0.0f, 60.0f, 120.0f}) {
-    sl::GameObject* spoke = Child(engine, rim, "Spoke");
-    spoke->transform.SetLocalRotation(sl::Quaternion::Euler(0, 0, angle));
-    spoke->transform.SetLocalScale({axle.rimRadius * 1.9f, 0.05f, axle.tireWidth + 0.03f});
-    spoke->AddComponent<sl::MeshRenderer>()->color = sl::Color(0.85f, 0.86f, 0.9f, 1);
-  }
+  BuildWheelLook(engine, wheelObject, axle);
 
   sus->wheel = wheel;
   wheel->suspensionParent = sus;
@@ -161,7 +173,6 @@ sl::GameObject* BuildCar(sl::Engine& engine, const CarSpec& spec, const std::str
 
   // Body: a floor pan that never counts as a crash, and the shell above it.
   const Vector3 size = spec.bodySize;
-  constexpr float kFloor = 0.25f;  // deep enough that a flat landing never reaches the shell
   sl::GameObject* shell = Child(engine, root, "Body");
   shell->tag = tag;
   Box(shell, {0, spec.bodyClearance + kFloor + (size.y - kFloor) * 0.5f, 0}, {size.x, size.y - kFloor, size.z});
@@ -240,6 +251,25 @@ sl::GameObject* BuildCar(sl::Engine& engine, const CarSpec& spec, const std::str
   sparks->loop = false;
   sparks->duration = 0.4f;
   vp->sparks = sparks;
+  return root;
+}
+
+sl::GameObject* BuildCarModel(sl::Engine& engine, const CarSpec& spec, sl::GameObject* parent) {
+  sl::GameObject* root = engine.CreateObject(spec.name, parent);
+  BuildBodyLook(engine, root, spec, kFloor);
+  const struct {
+    const AxleSpec& axle;
+    bool right;
+    const char* name;
+  } corners[] = {{spec.front, false, "Wheel FL"},
+                 {spec.front, true, "Wheel FR"},
+                 {spec.rear, false, "Wheel RL"},
+                 {spec.rear, true, "Wheel RR"}};
+  for (const auto& c : corners) {
+    // At rest the tyre stands on the ground: the wheel's centre is one tyre radius up.
+    sl::GameObject* mount = CornerMount(engine, root, c.axle, c.right, c.name);
+    BuildWheelLook(engine, Child(engine, mount, "Wheel", {0, c.axle.tireRadius - c.axle.mountHeight, 0}), c.axle);
+  }
   return root;
 }
 

@@ -38,6 +38,16 @@ namespace game {
 /// Tuned on a road with the default collider material (grip = dynamic friction 0.6 × 2).
 sl::GameObject* BuildCar(sl::Engine& engine, const CarSpec& spec, const std::string& tag = "Player");
 
+/// The car's looks without physics or sound: the body look and the four wheel looks (rim, tyre,
+/// spokes) that BuildCar gives the race's car, with the tyres standing on the ground as at rest.
+/// For showing a car (the garage). The root, named after the car, is made under `parent`
+/// (nullptr: a scene root) in the car's frame:
+///
+///   root <name>
+///     Body Look                                   (the race car's "Body Look")
+///     Wheel FL/FR/RL/RR → Wheel → Rim → Tire      (the race car's wheel looks)
+sl::GameObject* BuildCarModel(sl::Engine& engine, const CarSpec& spec, sl::GameObject* parent = nullptr);
+
 /// BuildCar as a template for Engine::Instantiate.
 sl::Factory CarTemplate(CarSpec spec, std::string tag = "Player");
 
