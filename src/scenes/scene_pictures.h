@@ -2,7 +2,8 @@
 // The game's pictures and the check that every picture name the scenes use draws one.
 //
 // Beyond the built-in shapes (platform/ui/pictures.h) the game adds the coloured needles of the
-// two gauges, the launch gauge's band indicators, the finish banner's two pictures and the garage's. A name no
+// two gauges, the launch gauge's band indicators, the finish banner's two pictures, the garage's
+// and the level map's cards, badges and locks. A name no
 // picture answers to is a broken scene: start-up builds the gameplay scene once off screen and
 // refuses to go on (ContentError, exit 1) naming every such name and where it is set.
 

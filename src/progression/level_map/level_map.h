@@ -6,6 +6,7 @@
 // started by the menu controller, which receives the level number. References are set per scene;
 // a missing one is skipped. Main thread only.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ class UIRect;
 
 namespace game {
 
+class AdsManager;
 class New_LeaderBoard;
 class selectOpponent;
 
@@ -49,6 +51,7 @@ class SliderMenu : public sl::Component {
   float ScrollSteps = 0;
   bool inTransition = true;
 
+  /// The arrows: one slide to the right / left.
   void NextButton();
   void PreviousButton();
   /// The player's finger took over the scroll position.
@@ -58,6 +61,14 @@ class SliderMenu : public sl::Component {
 
   void Start() override;
   void Update() override;
+
+  /// The slide whose band holds `value` (0..1): slide j holds the values above
+  /// ScrollSteps × (j − 0.5) up to ScrollSteps × (j + 0.5) (at most 1); -1 when none does.
+  int SlideAt(float value) const;
+
+ private:
+  void Advance(float steps);
+  void SlideChanged(int index);
 };
 
 /// The rival panel: names, cars, beaten-rival marks, the play button.
@@ -87,6 +98,9 @@ class New_LeaderBoard : public sl::Component {
 /// The play and watch-video buttons of the level map.
 class selectOpponent : public sl::Component {
  public:
+  /// Placement of the watch-video offer (AdScene `Rewarded`).
+  static constexpr int kRewardedPlacement = 6;
+
   /// The handler of the loaded menu scene; set when the component is created.
   static inline sl::Ref<selectOpponent> instance;
 
@@ -94,12 +108,20 @@ class selectOpponent : public sl::Component {
   int current = 1;             ///< level number of the centred slide
 
   void PlaySelectedOpponent();
-  /// Requests a rewarded video at placement 6; its result is not used here.
+  /// Requests a rewarded video at placement 6. When the ad manager accepts the show, the next
+  /// finished rewarded video (AdsManager::onRewardedVideoCompleted) calls
+  /// RewardGain_WatchVideoAndPlayLevel once.
   void WatchRewardedVideoToPlayLevel();
   /// Starts level `current` without progress (sets GameManager::_justPlayThisLevel).
   void RewardGain_WatchVideoAndPlayLevel();
 
   void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  bool awaitingReward_ = false;  // a video this handler asked for is playing
+  sl::Ref<AdsManager> rewardSource_;
+  std::uint32_t rewardListener_ = 0;
 };
 
 /// A grid of level buttons: the first "LevelsUnlocked" accept touches, the rest show a lock.
@@ -121,10 +143,17 @@ class LeaderBoard : public sl::Component {
   sl::Ref<sl::GameObject> Parent_Obj;        ///< the container the places move into
   int Player_Position = 0;                   ///< place index of the player
 
-  /// Starts the race of place `Index`: loads build index `Index` − 1.
+  /// Starts the race of place `Index`: loads build index `Index` − 1 (an index that is no
+  /// scene is refused by the engine with a log line; the current scene stays).
   void Btn_Challenge(int Index);
 
+  /// Seconds of game time between revealing two places.
+  static constexpr float kRevealSeconds = 0.5f;
+
   void OnEnable() override;
+
+ private:
+  sl::Sequence Reveal();
 };
 
 }  // namespace game
