@@ -15,6 +15,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/headless.h"
 #include "platform/core/log.h"
+#include "platform/desktop/desktop_opener.h"
 #include "platform/render/windowed_runtime.h"
 #include "platform/store/sqlite_store.h"
 #include "progression/saved_progress.h"
@@ -146,6 +147,8 @@ int PlayWindowed(const PlayOptions& options, Services& s) {
     return 1;
   }
   sl::Engine& engine = run->GetEngine();
+  // In a window the menu's links open in the desktop's browser; headless runs only log them.
+  engine.SetAddressOpener(std::make_unique<sl::DesktopOpener>());
   auto& mixer = engine.AddSystem<sl::AudioMixer>(engine);
   if (!mixer.HasDevice()) sl::debug::Log("audio: no sound device (" + mixer.DeviceProblem() + "); playing silent");
   InstallServices(engine, s);

@@ -451,6 +451,24 @@ TEST(Runtime, RunsFramesKeepsAPictureAndEndsThroughTheQuitHooksWhenClosed) {
   EXPECT_EQ(quits, 1);  // once only
 }
 
+TEST(Runtime, TheSleepTimeoutAllowsOrInhibitsTheDesktopsScreenSaver) {
+  std::string error;
+  auto run = WindowedRuntime::Create(TestWindow(), error);
+  if (!run) GTEST_SKIP() << "no display: " << error;
+  Engine& engine = run->GetEngine();
+  const struct {
+    Engine::SleepTimeout timeout;
+    SDL_bool screenSaver;
+  } steps[] = {{Engine::SleepTimeout::SystemSetting, SDL_TRUE},
+               {Engine::SleepTimeout::NeverSleep, SDL_FALSE},
+               {Engine::SleepTimeout::SystemSetting, SDL_TRUE}};
+  for (const auto& step : steps) {
+    engine.SetSleepTimeout(step.timeout);
+    ASSERT_TRUE(run->Run({1, "", 1.0f / 60}));
+    EXPECT_EQ(SDL_IsScreenSaverEnabled(), step.screenSaver);
+  }
+}
+
 TEST(Runtime, RealTimeFramesArePacedToSixtyASecond) {
   std::string error;
   auto run = WindowedRuntime::Create(TestWindow(), error);

@@ -7,7 +7,17 @@
 
 namespace sl {
 
-Engine::Engine() = default;
+namespace {
+// Headless runs (and any run before the platform installs its own) open nothing.
+class LoggingOpener : public AddressOpener {
+ public:
+  void Open(const std::string& address) override {
+    debug::Log("OpenAddress: " + address + " (headless run: not opened)");
+  }
+};
+}  // namespace
+
+Engine::Engine() : addressOpener_(std::make_unique<LoggingOpener>()) {}
 
 Engine::~Engine() {
   // Sequences hold pointers into components: end them before the objects go.
@@ -432,6 +442,20 @@ void Engine::NotifyApplicationQuit() {
   quitNotified_ = true;
   for (std::size_t i = 0; i < components_.size(); ++i)
     if (Component* c = components_[i]; c && c->awoken_ && !c->destroyPending_) c->OnApplicationQuit();
+}
+
+bool Engine::OpenAddress(std::string_view address) {
+  const std::string problem = WebAddressProblem(address);
+  if (!problem.empty()) {
+    debug::Log("OpenAddress: refused \"" + LoggableAddress(address) + "\" (" + problem + ")");
+    return false;
+  }
+  addressOpener_->Open(std::string(address));
+  return true;
+}
+
+void Engine::SetAddressOpener(std::unique_ptr<AddressOpener> opener) {
+  addressOpener_ = opener ? std::move(opener) : std::make_unique<LoggingOpener>();
 }
 
 }  // namespace sl

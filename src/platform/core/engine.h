@@ -22,6 +22,7 @@
 #include "platform/core/random.h"
 #include "platform/core/ref.h"
 #include "platform/core/scheduler.h"
+#include "platform/core/web_address.h"
 
 namespace sl {
 
@@ -128,6 +129,12 @@ class Engine {
   /// The last request, and whether it came since the window last took it.
   const ScreenRequest& LastScreenRequest() const { return screenRequest_; }
   bool TakeScreenRequest() { return std::exchange(screenRequestPending_, false); }
+  /// How soon the display may dim and sleep while the game runs. The window maps it to the
+  /// desktop's screen saver (allowed for the system setting, inhibited for never); headless runs
+  /// only keep it. The system setting until the game asks otherwise.
+  enum class SleepTimeout { SystemSetting, NeverSleep };
+  void SetSleepTimeout(SleepTimeout timeout) { sleepTimeout_ = timeout; }
+  SleepTimeout GetSleepTimeout() const { return sleepTimeout_; }
   /// Master volume 0..1 applied to every audio source.
   float AudioVolume() const { return audioVolume_; }
   void SetAudioVolume(float v) { audioVolume_ = v; }
@@ -203,6 +210,15 @@ class Engine {
   bool QuitRequested() const { return quitRequested_; }
   /// Calls every component's OnApplicationQuit once.
   void NotifyApplicationQuit();
+  /// Hands an http or https address (web page or store page) to the address opener and returns
+  /// at once; whether a page opens is never reported. Anything IsWebAddress refuses is not
+  /// handed on: one debug-log line "OpenAddress: refused ..." says why. Returns whether the
+  /// address was handed on. Called by game code on the main thread (menu and rating buttons).
+  bool OpenAddress(std::string_view address);
+  /// Replaces the address opener (the desktop's, in a windowed run; a recording one in tests).
+  /// The default one opens nothing and logs "OpenAddress: <address> (headless run: not opened)".
+  /// nullptr puts the default back.
+  void SetAddressOpener(std::unique_ptr<AddressOpener> opener);
 
   // Used by the core itself.
   detail::Scheduler& GetScheduler() { return scheduler_; }
@@ -277,7 +293,9 @@ class Engine {
   bool screenRequestPending_ = false;
   int screenWidth_ = 1024;
   int screenHeight_ = 576;
+  SleepTimeout sleepTimeout_ = SleepTimeout::SystemSetting;
   float audioVolume_ = 1;
+  std::unique_ptr<AddressOpener> addressOpener_;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order; nulls are compacted at frame end

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <optional>
+
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/input_feed.h"
@@ -42,6 +44,7 @@ struct Window::Impl {
   bool vsync = false;
   bool fullscreen = false;
   bool followScreenRequests = false;
+  std::optional<Engine::SleepTimeout> sleepTimeout;  // the one last given to the desktop
   std::string driver;
   std::string description;
   InputFeed input;
@@ -161,6 +164,15 @@ void Window::PollEvents(Engine& engine) {
       debug::Log("render: the game asks for " + std::string(r.fullscreen ? "full screen" : "a window") +
                  "; the window mode setting keeps it " + (s.fullscreen ? "full screen" : "in a window"));
     }
+  }
+  // The sleep timeout is the desktop's screen saver: inhibited while the game asks never to
+  // sleep, the desktop's own rule otherwise (SDL inhibits it from the start unless told).
+  if (s.sleepTimeout != engine.GetSleepTimeout()) {
+    s.sleepTimeout = engine.GetSleepTimeout();
+    if (*s.sleepTimeout == Engine::SleepTimeout::NeverSleep)
+      SDL_DisableScreenSaver();
+    else
+      SDL_EnableScreenSaver();
   }
   s.UpdateScreen(&engine);
   Input& input = engine.GetInput();
