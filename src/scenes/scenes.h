@@ -3,25 +3,33 @@
 //
 //   0 "Startup"    the first scene: hands over to the menu
 //   1 "Gameplay"   the drag strip that serves every level (gameplay_scene.h)
-//   2 "Menu"       a placeholder level picker until the menus exist: Left/Right and Return
+//   2 "Menu"       the main panel, the garage and the level map (menu_scene.h)
+//   3 "Loading"    reserved: the content download, not built yet
+//   4 "10"         reserved: the tutorial race, not built yet
+//
+// Only the scenes that exist are registered: a load of a reserved or unknown scene (the menu's
+// Tutorial button, the older menu controller's scene names) is refused by the engine with a debug
+// line and the current scene stays. Every scene builds the exit prompt (the first one is kept).
 
 #include <filesystem>
 #include <memory>
 
 #include "platform/core/engine.h"
 #include "scenes/gameplay_scene.h"
+#include "scenes/menu_scene.h"
 
 namespace game {
 
 /// Registers every scene of the build on the engine, reading the race content from `assets`
 /// (the folder of the JSON data). Throws ContentError, naming the file, when it is malformed.
-void RegisterScenes(sl::Engine& engine, const std::filesystem::path& assets);
+/// `links` are the addresses the menu opens.
+void RegisterScenes(sl::Engine& engine, const std::filesystem::path& assets, MenuLinks links = {});
 /// The same with content already loaded (tools that run many races load it once).
-void RegisterScenes(sl::Engine& engine, std::shared_ptr<const GameplayContent> content);
+void RegisterScenes(sl::Engine& engine, std::shared_ptr<const GameplayContent> content, MenuLinks links = {});
 
-/// The race start of the level map's play button: sends "MainMenu:StartGamePlayclicked", sets the
-/// level (GameManager.CurrentLevelNo and Enemy_Index), starts loading the gameplay scene and sends
-/// the "Started" progression event.
+/// The direct race start of `--level` and the tools: sends "MainMenu:StartGamePlayclicked", sets
+/// the level (GameManager.CurrentLevelNo and Enemy_Index), loads the gameplay scene at once and
+/// sends the "Started" progression event. The menu starts its races through its own transition.
 void StartRaceScene(sl::Engine& engine, int level);
 
 /// Name of the scene the application opens first.
@@ -29,5 +37,10 @@ inline constexpr const char* kFirstScene = "Startup";
 inline constexpr const char* kGameplayScene = "Gameplay";
 inline constexpr int kGameplayBuildIndex = 1;
 inline constexpr const char* kMenuScene = "Menu";
+inline constexpr int kMenuBuildIndex = 2;
+inline constexpr const char* kLoadingScene = "Loading";
+inline constexpr int kLoadingBuildIndex = 3;
+inline constexpr const char* kTutorialScene = "10";
+inline constexpr int kTutorialBuildIndex = 4;
 
 }  // namespace game
