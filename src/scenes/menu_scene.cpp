@@ -152,7 +152,7 @@ GameObject* BuildMainPanel(sl::Engine& e, GameObject* mainMenu, MainMenuControll
       {"Btn_Rate", "RATE (R)", sl::Key::R, &MainMenuController::Rate},
       {"Btn_More", "MORE (M)", sl::Key::M, &MainMenuController::More},
       {"Btn_Privacy", "PRIVACY (P)", sl::Key::P, &MainMenuController::PrivacyPolicy},
-      {"Btn_Exit", "EXIT (X)", sl::Key::X, &MainMenuController::ExitFromMain},
+      {"Btn_Exit", "EXIT (Q)", sl::Key::Q, &MainMenuController::ExitFromMain},
   };
   std::vector<sl::Button*> row;
   for (int i = 0; i < 5; ++i) {
@@ -163,7 +163,7 @@ GameObject* BuildMainPanel(sl::Engine& e, GameObject* mainMenu, MainMenuControll
   // MMItems: entry 1 is Play.
   menu->MMItems = {row[0], play, row[1], row[2], row[3], row[4]};
   Label(e, "Keys", panel, {0, -250}, {1000, 26},
-        "Return play   T tutorial   R rate   M more   P privacy   X exit   Esc quit?   (P pauses a race)", 17,
+        "Return play   T tutorial   R rate   M more   P privacy   Q exit   Esc asks to quit (in a race P pauses)", 17,
         kKeys);
   return panel;
 }
@@ -277,8 +277,10 @@ void BuildMenuScene(sl::Engine& e, const GameplayContent& content, const MenuLin
   // Built after the views so that it covers them.
   GameObject* mainPanel = BuildMainPanel(e, mainMenu, menu);
   menu->MMPanel = mainPanel;
-  // The rating pop-up is offered whenever the main panel opens.
+  // The rating pop-up is offered whenever the main panel opens. The panel is built hidden: the
+  // controller shows it on the first start of all, the intro at the end of its opening.
   mainPanel->AddComponent<EventsInWait>()->_OnEnabl.AddListener(On(menu, &MainMenuController::Rate_Pop_Checker));
+  mainPanel->SetActive(false);
   menu->loading = BuildLoadingOverlay(e, canvas);
   BuildRatingPopUp(e, menu);
 
