@@ -3,6 +3,7 @@
 #include <charconv>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include "app/data_lock.h"
 #include "app/save_notice.h"
@@ -50,7 +51,9 @@ std::optional<Services> LoadServices(const Paths& paths, const DataFolderLock* l
   try {
     s.settings = LoadSettings(paths.assets / "settings.json", paths.SettingsFile(), problems);
     s.ads = LoadAdSettings(paths.assets / "ads.json");
-    s.content = std::make_shared<const GameplayContent>(GameplayContent::Load(paths.assets));
+    GameplayContent content = GameplayContent::Load(paths.assets);
+    content.links = s.settings.links;
+    s.content = std::make_shared<const GameplayContent>(std::move(content));
     CheckGameplayPictures(s.content);
   } catch (const std::exception& e) {  // the settings, ad and content errors name their file,
                                        // the picture check the object and the name
