@@ -1,6 +1,5 @@
 #include "app/play.h"
 
-#include <charconv>
 #include <iostream>
 #include <memory>
 #include <utility>
@@ -19,7 +18,6 @@
 #include "platform/desktop/desktop_opener.h"
 #include "platform/render/windowed_runtime.h"
 #include "platform/store/sqlite_store.h"
-#include "progression/saved_progress.h"
 #include "race/game_manager.h"
 #include "scenes/scene_pictures.h"
 #include "scenes/scenes.h"
@@ -83,20 +81,6 @@ void InstallServices(sl::Engine& engine, Services& s) {
   InstallSaveNotice(engine, [store] { return SaveNoticeText(*store); });
 }
 
-/// The first scene, or straight to a race when a level was asked for.
-void Begin(sl::Engine& engine, const PlayOptions& options) {
-  int car = 0;
-  const std::string saved = SavedProgress(*engine.GetStore()).CarSaved();
-  std::from_chars(saved.data(), saved.data() + saved.size(), car);
-  car = options.car.value_or(car);
-  if (options.level) {
-    BeginRace(engine, *options.level, car);
-    return;
-  }
-  GameManager::Car_Index = car;
-  engine.LoadScene(kFirstScene);
-}
-
 /// Says on standard error (and in the notice) when progress is not kept; once at start-up.
 void SayIfNotSaving(const sl::SqliteStore& store) {
   const std::string notice = SaveNoticeText(store);
@@ -127,7 +111,7 @@ int PlayHeadless(const PlayOptions& options, Services& s, const Paths& paths) {
   std::cout << "Shiftlight " << SL_VERSION << " headless: " << options.frames << " frames ("
             << static_cast<double>(options.frames) / 60.0 << " s of game time), no window, no sound.\n"
             << "Data folder: " << paths.data.string() << "\n";
-  Begin(engine, options);
+  BeginRun(engine, options);
   run.RunFrames(options.frames);
   run.Quit();
   std::cout << "Ran " << engine.Time().frameCount << " frames in scene '" << engine.ActiveSceneName() << "' ("
@@ -157,7 +141,7 @@ int PlayWindowed(const PlayOptions& options, Services& s) {
   InstallServices(engine, s);
   sl::debug::Log("Shiftlight " SL_VERSION " in a window: " + run->GetWindow().VideoDriver() + ", " +
                  run->GetWindow().ContextDescription());
-  Begin(engine, options);
+  BeginRun(engine, options);
   sl::RunOptions runOptions;
   runOptions.frames = options.frames;
   runOptions.screenshotPath = options.screenshot;
@@ -171,6 +155,15 @@ int PlayWindowed(const PlayOptions& options, Services& s) {
 }
 
 }  // namespace
+
+void BeginRun(sl::Engine& engine, const PlayOptions& options) {
+  // The chosen car lives in Car_Index alone; the saved garage state is the garage's to read.
+  GameManager::Car_Index = options.car.value_or(0);
+  if (options.level)
+    StartRaceScene(engine, *options.level);
+  else
+    engine.LoadScene(kFirstScene);
+}
 
 void BeginRace(sl::Engine& engine, int level, int car) {
   GameManager::Car_Index = car;
