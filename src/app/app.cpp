@@ -64,7 +64,7 @@ int RunMain(int argc, const char* const* argv) {
   app.add_option("--screenshot", opt.play.screenshot, "Write the window's last frame to this PNG file (with --frames)");
   app.add_option("--level", opt.play.level, "Race this level at once instead of opening the menu")
       ->check(WholeNumberIn(1, 30, "level"));
-  app.add_option("--car", opt.play.car, "With --level: race this car (0..9; the saved choice otherwise)")
+  app.add_option("--car", opt.play.car, "Start with this car chosen (0..9; car 0 otherwise), as --level races it")
       ->check(WholeNumberIn(0, 9, "car"));
 
   RaceCommandOptions race;

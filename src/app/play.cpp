@@ -1,8 +1,8 @@
 #include "app/play.h"
 
-#include <charconv>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include "app/data_lock.h"
 #include "app/save_notice.h"
@@ -18,7 +18,6 @@
 #include "platform/desktop/desktop_opener.h"
 #include "platform/render/windowed_runtime.h"
 #include "platform/store/sqlite_store.h"
-#include "progression/saved_progress.h"
 #include "race/game_manager.h"
 #include "scenes/scene_pictures.h"
 #include "scenes/scenes.h"
@@ -50,7 +49,9 @@ std::optional<Services> LoadServices(const Paths& paths, const DataFolderLock* l
   try {
     s.settings = LoadSettings(paths.assets / "settings.json", paths.SettingsFile(), problems);
     s.ads = LoadAdSettings(paths.assets / "ads.json");
-    s.content = std::make_shared<const GameplayContent>(GameplayContent::Load(paths.assets));
+    GameplayContent content = GameplayContent::Load(paths.assets);
+    content.links = s.settings.links;
+    s.content = std::make_shared<const GameplayContent>(std::move(content));
     CheckGameplayPictures(s.content);
   } catch (const std::exception& e) {  // the settings, ad and content errors name their file,
                                        // the picture check the object and the name
@@ -78,20 +79,6 @@ void InstallServices(sl::Engine& engine, Services& s) {
   RegisterScenes(engine, s.content);
   const sl::SqliteStore* store = s.store.get();
   InstallSaveNotice(engine, [store] { return SaveNoticeText(*store); });
-}
-
-/// The first scene, or straight to a race when a level was asked for.
-void Begin(sl::Engine& engine, const PlayOptions& options) {
-  int car = 0;
-  const std::string saved = SavedProgress(*engine.GetStore()).CarSaved();
-  std::from_chars(saved.data(), saved.data() + saved.size(), car);
-  car = options.car.value_or(car);
-  if (options.level) {
-    BeginRace(engine, *options.level, car);
-    return;
-  }
-  GameManager::Car_Index = car;
-  engine.LoadScene(kFirstScene);
 }
 
 /// Says on standard error (and in the notice) when progress is not kept; once at start-up.
@@ -124,7 +111,7 @@ int PlayHeadless(const PlayOptions& options, Services& s, const Paths& paths) {
   std::cout << "Shiftlight " << SL_VERSION << " headless: " << options.frames << " frames ("
             << static_cast<double>(options.frames) / 60.0 << " s of game time), no window, no sound.\n"
             << "Data folder: " << paths.data.string() << "\n";
-  Begin(engine, options);
+  BeginRun(engine, options);
   run.RunFrames(options.frames);
   run.Quit();
   std::cout << "Ran " << engine.Time().frameCount << " frames in scene '" << engine.ActiveSceneName() << "' ("
@@ -154,7 +141,7 @@ int PlayWindowed(const PlayOptions& options, Services& s) {
   InstallServices(engine, s);
   sl::debug::Log("Shiftlight " SL_VERSION " in a window: " + run->GetWindow().VideoDriver() + ", " +
                  run->GetWindow().ContextDescription());
-  Begin(engine, options);
+  BeginRun(engine, options);
   sl::RunOptions runOptions;
   runOptions.frames = options.frames;
   runOptions.screenshotPath = options.screenshot;
@@ -168,6 +155,15 @@ int PlayWindowed(const PlayOptions& options, Services& s) {
 }
 
 }  // namespace
+
+void BeginRun(sl::Engine& engine, const PlayOptions& options) {
+  // The chosen car lives in Car_Index alone; the saved garage state is the garage's to read.
+  GameManager::Car_Index = options.car.value_or(0);
+  if (options.level)
+    StartRaceScene(engine, *options.level);
+  else
+    engine.LoadScene(kFirstScene);
+}
 
 void BeginRace(sl::Engine& engine, int level, int car) {
   GameManager::Car_Index = car;

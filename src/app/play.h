@@ -18,11 +18,16 @@ struct PlayOptions {
   long frames = 0;
   std::string screenshot;    ///< window only: the last frame as a PNG
   std::optional<int> level;  ///< race this level at once instead of opening the menu
-  std::optional<int> car;    ///< with it, this car (else the saved choice)
+  std::optional<int> car;    ///< the race's car (GameManager::Car_Index), 0 when not given
 };
 
 /// Runs the game; returns the process exit code (1 when it cannot start, saying why).
 int Play(const PlayOptions& options, const Paths& paths);
+
+/// Starts a run on a set-up engine (scenes registered, store set): the first scene, or at once
+/// the race of `options.level`. The chosen car is `options.car` (car 0 without it), written to
+/// GameManager::Car_Index; the saved "carSaved" is never read for it.
+void BeginRun(sl::Engine& engine, const PlayOptions& options);
 
 /// Chooses the race's level (1..30) and car (0..9) and loads the gameplay scene, as the level
 /// map's play button does; the engine's scenes must be registered.

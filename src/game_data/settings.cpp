@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/web_address.h"
 #include "platform/data/data_file.h"
 #include "platform/data/json_fields.h"
 
@@ -10,24 +11,51 @@ namespace game {
 namespace {
 using nlohmann::json;
 
-constexpr const char* kKeys[] = {"content_server", "store_page", "privacy_policy", "more_games", "window_mode"};
+constexpr const char* kKeys[] = {
+    "content_server", "store_address", "app_id", "privacy_policy", "more_games", "window_mode",
+};
 
-void ApplyString(const json& obj, const char* key, std::string& out, const std::string& file,
+// True when the key holds a string, now in `out`.
+bool ApplyString(const json& obj, const char* key, std::string& out, const std::string& file,
                  std::vector<std::string>* problems) {
   auto it = obj.find(key);
-  if (it == obj.end()) return;
+  if (it == obj.end()) return false;
   if (!it->is_string()) {
     if (problems) problems->push_back(file + ": \"" + key + "\" must be a string; using the default");
-    return;
+    return false;
   }
   out = it->get<std::string>();
+  return true;
+}
+
+// An address the game opens or fetches: http or https only. The store's address also carries no
+// query or fragment, because the app pages' paths are appended to it.
+void ApplyAddress(const json& obj, const char* key, std::string& out, bool bare, const std::string& file,
+                  std::vector<std::string>* problems) {
+  std::string value;
+  if (!ApplyString(obj, key, value, file, problems)) return;
+  std::string problem = sl::WebAddressProblem(value);
+  if (problem.empty() && bare && value.find_first_of("?#") != std::string::npos) problem = "it has a query or fragment";
+  if (problem.empty()) {
+    out = value;
+    return;
+  }
+  if (problems)
+    problems->push_back(file + ": \"" + key + "\" must be an http or https address (" + problem +
+                        "); using the default");
 }
 
 void Apply(const json& obj, Settings& s, const std::string& file, std::vector<std::string>* problems) {
-  ApplyString(obj, "content_server", s.contentServer, file, problems);
-  ApplyString(obj, "store_page", s.storePage, file, problems);
-  ApplyString(obj, "privacy_policy", s.privacyPolicy, file, problems);
-  ApplyString(obj, "more_games", s.moreGames, file, problems);
+  ApplyAddress(obj, "content_server", s.contentServer, false, file, problems);
+  ApplyAddress(obj, "store_address", s.links.storeAddress, true, file, problems);
+  ApplyAddress(obj, "privacy_policy", s.links.privacyPolicy, false, file, problems);
+  ApplyAddress(obj, "more_games", s.links.moreGames, false, file, problems);
+  if (std::string appId; ApplyString(obj, "app_id", appId, file, problems)) {
+    if (!appId.empty())
+      s.links.appId = appId;
+    else if (problems)
+      problems->push_back(file + ": \"app_id\" must not be empty; using the default");
+  }
   std::string mode = s.fullscreen ? "fullscreen" : "windowed";
   ApplyString(obj, "window_mode", mode, file, problems);
   if (mode == "fullscreen" || mode == "windowed")
@@ -42,6 +70,11 @@ void Apply(const json& obj, Settings& s, const std::string& file, std::vector<st
     }
 }
 }  // namespace
+
+std::string AppDetailsAddress(std::string_view storeAddress, std::string_view appId) {
+  while (!storeAddress.empty() && storeAddress.back() == '/') storeAddress.remove_suffix(1);
+  return std::string(storeAddress) + "/store/apps/details?id=" + sl::UrlEncode(appId);
+}
 
 void ApplyUserSettings(std::string_view text, const std::string& source, Settings& s,
                        std::vector<std::string>& problems) {

@@ -14,13 +14,28 @@
 
 namespace game {
 
-struct Settings {
-  std::string contentServer;  ///< base address of downloadable race content
-  std::string storePage;      ///< the store's app-details page (rate buttons)
-  std::string privacyPolicy;  ///< privacy policy address (consent dialog)
-  std::string moreGames;      ///< the developer's page in the store
-  bool fullscreen = false;    ///< window mode: "windowed" or "fullscreen"
+/// The addresses the menu's links and the rating prompt open (through Engine::OpenAddress).
+/// Every address is an http or https one (sl::IsWebAddress); the settings files are checked so.
+struct StoreLinks {
+  std::string storeAddress;   ///< "store_address": the store's web address, no query (the app pages hang off it)
+  std::string appId;          ///< "app_id": the game's id on the store (the menu's Rate_Link)
+  std::string privacyPolicy;  ///< "privacy_policy": the privacy policy page (the menu's Privacy_Link)
+  std::string moreGames;      ///< "more_games": the maker's page on the store (the menu's Store_Link, More)
 };
+
+struct Settings {
+  std::string contentServer;  ///< "content_server": base address of downloadable race content
+  StoreLinks links;
+  bool fullscreen = false;  ///< "window_mode": "windowed" or "fullscreen"
+};
+
+/// The store's app-details page of `appId`: `storeAddress` (without a trailing '/') +
+/// "/store/apps/details?id=" + the id percent-encoded. Opened by the menu's Rate buttons and the
+/// rating prompt.
+std::string AppDetailsAddress(std::string_view storeAddress, std::string_view appId);
+inline std::string AppDetailsAddress(const StoreLinks& links) {
+  return AppDetailsAddress(links.storeAddress, links.appId);
+}
 
 class AssetError : public std::runtime_error {
  public:

@@ -546,7 +546,7 @@ GameEndValues* ResultLines(Layout& l, GameObject* panel, float top, const std::s
 
 /// The keyboard, as the pre-race panel shows it (the README lists the same).
 constexpr const char* kKeyboardHelp[] = {"Keys: W/Up gas   Space/E shift up   Q/Down shift down",
-                                         "Return start now   P/Esc pause   C camera"};
+                                         "Return start now   P pause   C camera   Esc exit"};
 
 struct Interface {
   UIController* ui = nullptr;
@@ -613,7 +613,7 @@ GameObject* BuildHud(InterfaceBuild& b) {
 
   sl::Button* pause = l.Button("Btn_Pause", hud, Layout::kTopRight, {-44, -44}, {56, 56}, "II");
   pause->onClick.AddListener([&ui] { ui.Pause_Btn(); });
-  Keys(pause, {sl::Key::P, sl::Key::Escape});
+  Keys(pause, {sl::Key::P});  // Escape is the back key: the exit prompt's, never the pause
   ui.Btn_Pause = &pause->gameObject;
   GameObject* camButton =
       &Keys(l.Button("camChange_btn", hud, Layout::kTopRight, {-112, -44}, {56, 56}, "CAM"), {sl::Key::C})->gameObject;
@@ -914,8 +914,7 @@ void BuildPausePanel(InterfaceBuild& b) {
   Layout& l = b.l;
   UIController& ui = b.ui;
   GameObject* pausePanel = EndPanel(b, "Level_Pause", "PAUSED", palette::kText);
-  Bind(Keys(l.Button("Btn_Resume", pausePanel, Layout::kCentre, {0, 40}, {220, 64}, "RESUME (P)"),
-            {sl::Key::P, sl::Key::Escape}),
+  Bind(Keys(l.Button("Btn_Resume", pausePanel, Layout::kCentre, {0, 40}, {220, 64}, "RESUME (P)"), {sl::Key::P}),
        [&ui] { ui.Btn_Resume(); });
   Bind(Keys(l.Button("Btn_Restart", pausePanel, Layout::kCentre, {0, -40}, {220, 64}, "RESTART (R)"), {sl::Key::R}),
        [&ui] { ui.Btn_Restart(); });

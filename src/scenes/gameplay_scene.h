@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "game_data/level_table.h"
+#include "game_data/settings.h"
 #include "platform/core/engine.h"
 #include "vehicle/cars/car_factory.h"
 
@@ -48,6 +49,9 @@ struct GameplayContent {
 
   std::vector<CarSpec> cars;                 ///< garage order (assets/cars.json)
   std::shared_ptr<const LevelTable> levels;  ///< levels and opponent slots (assets/levels.json)
+  /// The store and web addresses the menu's links open: the settings' (the application copies
+  /// them in at start-up; Load leaves them empty, and an empty address is refused when opened).
+  StoreLinks links;
 
   /// The opponent of each slot (car, driver speed, jet), slot 0 first.
   const std::vector<OpponentSlotInfo>& Opponents() const { return levels->Slots(); }

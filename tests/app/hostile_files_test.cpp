@@ -174,7 +174,7 @@ TEST(HostileFiles, ABrokenPlayerSettingsFileLeavesTheDefaultsAndSaysWhy) {
     b.breakIt(file);
     std::vector<std::string> problems;
     const Settings s = LoadSettings(kShipped / "settings.json", file, problems);
-    EXPECT_EQ(s.storePage, defaults.storePage);
+    EXPECT_EQ(s.links.storeAddress, defaults.links.storeAddress);
     EXPECT_EQ(s.fullscreen, defaults.fullscreen);
     if (std::string(b.name).starts_with("vanished")) {  // no file of the player's own: nothing to say
       EXPECT_TRUE(problems.empty());

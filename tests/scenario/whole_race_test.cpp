@@ -205,6 +205,34 @@ TEST(WholeRace, APauseAfterTheJetTakesOffLeavesTheMarginAsItWas) {
   EXPECT_NEAR(*paused.rival.Quarter(), *plain.rival.Quarter(), 0.02);
 }
 
+TEST(WholeRace, PAloneFlipsThePauseAndEscapeIsLeftToTheBackKey) {
+  HeadlessRace race(ShippedContent(), {.level = 3, .car = 3});
+  const std::unique_ptr<RaceDriver> idle = MakeDriver(DriverKind::idle);
+  sl::Engine& engine = race.GetEngine();
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) race.Frame(*idle);
+  };
+  auto tap = [&](sl::Key key) {
+    engine.GetInput().PressKey(key);
+    frames(1);
+    engine.GetInput().ReleaseKey(key);
+    frames(2);
+  };
+  auto paused = [&] { return HeadlessRace::Shown(race.Interface()->Level_Pause); };
+  frames(330);  // into the race
+  ASSERT_TRUE(TriggerSystem::Timer);
+  // One press of Escape (the back key: the exit prompt's) never pauses, nor resumes a paused race.
+  const struct {
+    sl::Key key;
+    bool pausedAfter;
+  } steps[] = {{sl::Key::Escape, false}, {sl::Key::P, true}, {sl::Key::Escape, true}, {sl::Key::P, false}};
+  for (const auto& step : steps) {
+    tap(step.key);
+    EXPECT_EQ(paused(), step.pausedAfter) << sl::KeyName(step.key);
+    EXPECT_EQ(engine.TimeScale(), step.pausedAfter ? 0 : 1) << sl::KeyName(step.key);
+  }
+}
+
 // ---------------------------------------------------------------- full-screen ads over the race
 
 /// A race on level 3 driven by nobody, with a few frames of keys and clicks.
