@@ -1,6 +1,6 @@
 #include "menu/button_controllers.h"
 
-#include "menu/main_menu_controller.h"
+#include "game_data/settings.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/tween/panel_tween.h"

@@ -1,16 +1,16 @@
 #include "menu/main_menu_controller.h"
 
-// Sections: addresses · creation · entry · transitions · race start · other buttons · ads ·
+// Sections: creation · entry · transitions · race start · other buttons · ads ·
 // rating pop-up · rewarded unlock · helpers.
 
 #include <string>
 #include <utility>
 
+#include "game_data/settings.h"
 #include "menu/scene_loading.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
-#include "platform/core/web_address.h"
 #include "platform/tween/panel_tween.h"
 #include "platform/ui/ui.h"
 #include "progression/level_map/level_map.h"
@@ -30,12 +30,6 @@ void SetActive(const sl::Ref<sl::GameObject>& object, bool active) {
 AdsManager* Ads() { return AdsManager::Instance.Get(); }
 
 }  // namespace
-
-// ---------------------------------------------------------------- addresses
-
-std::string AppDetailsAddress(std::string_view storeAddress, std::string_view appId) {
-  return std::string(storeAddress) + "/store/apps/details?id=" + sl::UrlEncode(appId);
-}
 
 // ---------------------------------------------------------------- creation
 

@@ -32,10 +32,6 @@ namespace game {
 class New_LeaderBoard;
 class SliderMenu;
 
-/// The store's app-details page of `appId`: `storeAddress` + "/store/apps/details?id=" + the id,
-/// URL-encoded.
-std::string AppDetailsAddress(std::string_view storeAddress, std::string_view appId);
-
 class MainMenuController : public MenuNavigation, public MainMenuStatics {
  public:
   /// Interstitial placements of the menu (AdScene Loading1, Loading2).

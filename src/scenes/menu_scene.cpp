@@ -233,17 +233,17 @@ void BuildExitPrompt(sl::Engine& e) {
   panel->SetActive(false);
 }
 
-void BuildMenuScene(sl::Engine& e, const GameplayContent& content, const MenuLinks& links) {
+void BuildMenuScene(sl::Engine& e, const GameplayContent& content) {
   if (!e.GetSystem<sl::UIEventSystem>()) e.AddSystem<sl::UIEventSystem>(e);
   GameObject* canvas = Layer(e, "Canvas", 0);
 
   // The controller's object is active from the start, so that MMC is set before the intro runs.
   GameObject* mainMenu = FullScreen(e, "MainMenu", canvas);
   auto* menu = mainMenu->AddComponent<MainMenuController>();
-  menu->Privacy_Link = links.privacy;
-  menu->Store_Link = links.store;
-  menu->Rate_Link = links.appId;
-  menu->storeAddress = links.storeAddress;
+  menu->Privacy_Link = content.links.privacyPolicy;
+  menu->Store_Link = content.links.moreGames;
+  menu->Rate_Link = content.links.appId;
+  menu->storeAddress = content.links.storeAddress;
 
   GarageView garage = BuildGarageView(e, canvas, content, menu);
   LevelMapView map = BuildLevelMapView(e, canvas, content, menu);

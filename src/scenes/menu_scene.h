@@ -12,23 +12,13 @@
 //   level map    Left/Right choose, Return/Space play, B/Backspace back
 //   rating box   Y Rate, N Not now, C Close        exit prompt   Y/Return Yes, N/Backspace No
 
-#include <string>
-
 #include "platform/core/engine.h"
 #include "scenes/gameplay_scene.h"
 
 namespace game {
 
-/// The addresses the menu opens; the defaults serve until the settings carry them.
-struct MenuLinks {
-  std::string privacy = "https://shiftlight.example/privacy";  ///< Privacy_Link
-  std::string store = "https://shiftlight.example/games";      ///< Store_Link (More)
-  std::string appId = "com.shiftlight.dragrace";               ///< Rate_Link: the id on the store
-  std::string storeAddress = "https://play.example.com";       ///< in front of "/store/apps/details"
-};
-
-/// Builds the menu scene. Call as a scene builder.
-void BuildMenuScene(sl::Engine& engine, const GameplayContent& content, const MenuLinks& links);
+/// Builds the menu scene; its links are the content's (the settings'). Call as a scene builder.
+void BuildMenuScene(sl::Engine& engine, const GameplayContent& content);
 
 /// Builds the exit prompt on its own top canvas. The first one built in a run stays for the
 /// whole run; a copy built by a later scene removes itself. Call as part of a scene builder.

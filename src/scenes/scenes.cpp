@@ -38,11 +38,11 @@ void StartRaceScene(sl::Engine& engine, int level) {
   if (analytics) analytics->SendProgression(analytics::ProgressionStep::Started, GameManager::Enemy_Index);
 }
 
-void RegisterScenes(sl::Engine& engine, const std::filesystem::path& assets, MenuLinks links) {
-  RegisterScenes(engine, std::make_shared<const GameplayContent>(GameplayContent::Load(assets)), std::move(links));
+void RegisterScenes(sl::Engine& engine, const std::filesystem::path& assets) {
+  RegisterScenes(engine, std::make_shared<const GameplayContent>(GameplayContent::Load(assets)));
 }
 
-void RegisterScenes(sl::Engine& engine, std::shared_ptr<const GameplayContent> content, MenuLinks links) {
+void RegisterScenes(sl::Engine& engine, std::shared_ptr<const GameplayContent> content) {
   UseGamePictures(engine);
   engine.RegisterScene(kFirstScene, 0, BuildStartup);
   engine.RegisterScene(kGameplayScene, kGameplayBuildIndex, [content](sl::Engine& e) {
@@ -50,7 +50,7 @@ void RegisterScenes(sl::Engine& engine, std::shared_ptr<const GameplayContent> c
     BuildExitPrompt(e);  // a race started with --level has no earlier scene that built it
   });
   engine.RegisterScene(kMenuScene, kMenuBuildIndex,
-                       [content, links](sl::Engine& e) { BuildMenuScene(e, *content, links); });
+                       [content](sl::Engine& e) { BuildMenuScene(e, *content); });
 }
 
 }  // namespace game

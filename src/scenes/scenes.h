@@ -16,16 +16,14 @@
 
 #include "platform/core/engine.h"
 #include "scenes/gameplay_scene.h"
-#include "scenes/menu_scene.h"
 
 namespace game {
 
 /// Registers every scene of the build on the engine, reading the race content from `assets`
 /// (the folder of the JSON data). Throws ContentError, naming the file, when it is malformed.
-/// `links` are the addresses the menu opens.
-void RegisterScenes(sl::Engine& engine, const std::filesystem::path& assets, MenuLinks links = {});
+void RegisterScenes(sl::Engine& engine, const std::filesystem::path& assets);
 /// The same with content already loaded (tools that run many races load it once).
-void RegisterScenes(sl::Engine& engine, std::shared_ptr<const GameplayContent> content, MenuLinks links = {});
+void RegisterScenes(sl::Engine& engine, std::shared_ptr<const GameplayContent> content);
 
 /// The direct race start of `--level` and the tools: sends "MainMenu:StartGamePlayclicked", sets
 /// the level (GameManager.CurrentLevelNo and Enemy_Index), loads the gameplay scene at once and

@@ -1,6 +1,10 @@
 // The older menu controller: its longer waits, and its scene loads the build does not have.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "menu/button_controllers.h"
 #include "menu/menu_world.h"
 #include "platform/tween/panel_tween.h"
@@ -22,7 +26,8 @@ struct OldMenu {
                                      {&controller->TrackSelectPanel, "TrackSelectPanel", false},
                                      {&controller->Loading_1, "Loading_1", false},
                                      {&controller->Loading_2, "Loading_2", false}}) {
-      sl::GameObject* o = e.CreateObject(name, root);
+      // Named apart from the menu scene's own panels.
+      sl::GameObject* o = e.CreateObject(std::string("Old ") + name, root);
       o->SetActive(active);
       *ref = o;
     }
@@ -40,19 +45,19 @@ TEST(ButtonControllers, PlayBeforeTheTutorialAsksForASceneTheBuildLacksAndStays)
   EXPECT_EQ(GameManager::RatePopUpCounter, 1);
   w.RunFor(0.2);
   EXPECT_EQ(w.engine().ActiveSceneName(), kMenuScene);
-  EXPECT_TRUE(w.Shown("Loading_1"));
+  EXPECT_TRUE(w.Shown("Old Loading_1"));
 }
 
-TEST(ButtonControllers, PlayAfterTheTutorialOpensTheGarageAfterSevenSeconds) {
+TEST(ButtonControllers, PlayAfterTheTutorialOpensTheGarageAfterEightSeconds) {
   MenuWorld w;
   SavedProgress(w.store).SetInt(keys::Tutorial, 1);
   w.Enter(kMenuScene);
   OldMenu old(w);
   old.controller->MainMenu_To_CarSelection();
-  const double t = w.TimeUntil([&] { return w.Shown("Cars") && w.Shown("CarSelectPanel"); }, 9);
-  EXPECT_NEAR(t, 7.0, 2 * MenuWorld::kFrame);
-  EXPECT_FALSE(w.Shown("Loading_1"));
-  EXPECT_FALSE(w.Shown("MainMenuPanel"));
+  const double t = w.TimeUntil([&] { return w.Shown("Old Cars") && w.Shown("Old CarSelectPanel"); }, 10);
+  EXPECT_NEAR(t, 8.0, 2 * MenuWorld::kFrame);  // 1 + 1 + 5 loading + 1
+  EXPECT_FALSE(w.Shown("Old Loading_1"));
+  EXPECT_FALSE(w.Shown("Old MainMenuPanel"));
   EXPECT_EQ(GameManager::RatePopUpCounter, 0);
 }
 
@@ -68,7 +73,7 @@ TEST(ButtonControllers, RaceStartLoadsTheLevelsBuildIndexWhichIsRefused) {
   EXPECT_TRUE(w.log.Contains("no scene has build index 7; load ignored"));
   EXPECT_EQ(w.engine().ActiveSceneName(), kMenuScene);
   EXPECT_EQ(GameManager::CurrentLevelNo, 4) << "not written by the older controller";
-  EXPECT_TRUE(w.Shown("Loading_2"));
+  EXPECT_TRUE(w.Shown("Old Loading_2"));
 }
 
 TEST(ButtonControllers, RateButtonsRememberTheRatingAndOpenTheStorePage) {

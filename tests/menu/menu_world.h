@@ -88,7 +88,12 @@ class MenuWorld {
     manager->Configure(s);
     manager->Initialize(true);
     ads.script.interstitialReady = true;
-    RegisterScenes(e, ShippedContent(), links);
+    auto content = std::make_shared<GameplayContent>(*ShippedContent());
+    content->links = {.storeAddress = "https://store.example.com",
+                      .appId = "com.example.drag race",
+                      .privacyPolicy = "https://example.org/privacy",
+                      .moreGames = "https://example.org/games"};
+    RegisterScenes(e, std::move(content));
   }
   ~MenuWorld() { ResetMenuStatics(); }
   MenuWorld(const MenuWorld&) = delete;
@@ -130,10 +135,6 @@ class MenuWorld {
   EventRecorder analytics;
   sl::MemoryStore store;
   std::vector<std::string> opened;
-  MenuLinks links{.privacy = "https://example.org/privacy",
-                  .store = "https://example.org/games",
-                  .appId = "com.example.drag race",
-                  .storeAddress = "https://store.example.com"};
   sl::debug::LogCapture log;
   sl::HeadlessRuntime run{kFrame};
   AdsManager* manager = nullptr;

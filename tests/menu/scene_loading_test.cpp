@@ -202,9 +202,10 @@ TEST(HintLine, LinearHintsStepInOrderAndStartOverPastTheLast) {
   };
   const Step steps[] = {{"one", 1}, {"two", 2}, {"two", -1}, {"zero", 0}};
   for (const Step& s : steps) {
+    const std::string before = text->text;
     hints->ShowHints();
     w.RunFor(2.5);
-    EXPECT_NE(text->text, "") << "before the wait only the previous hint shows";
+    EXPECT_EQ(text->text, before) << "a hint shows only after its wait";
     w.RunFor(0.6);
     EXPECT_EQ(text->text, s.shown);
     EXPECT_EQ(hints->hintsIndex, s.index);

@@ -172,22 +172,22 @@ TEST(EndPanels, EveryWayOutHandsOverOnceAsAFullHandOverWould) {
     int unlocked, failures;
     bool waiting, newRace;
     const char* scene;
-    int interstitials;  ///< the return-to-garage one after Next
+    int interstitials;  ///< the return-to-garage one after Next, the menu opening's after Menu
   };
   const Case cases[] = {
       {true, 1, Way::Restart, 2, 0, false, true, "Gameplay", 0},
       {true, 1, Way::Next, 2, 0, false, false, "Menu", 1},
-      {true, 1, Way::Menu, 2, 0, false, false, "Menu", 0},
-      {true, 1, Way::SceneLoad, 2, 0, false, false, "Menu", 0},
+      {true, 1, Way::Menu, 2, 0, false, false, "Menu", 1},
+      {true, 1, Way::SceneLoad, 2, 0, false, false, "Menu", 1},
       {true, 1, Way::Quit, 2, 0, false, false, "Gameplay", 0},
       // The loss panel has no Next.
       {false, 0, Way::Restart, -1, 1, false, true, "Gameplay", 0},
-      {false, 0, Way::Menu, -1, 1, false, false, "Menu", 0},
-      {false, 0, Way::SceneLoad, -1, 1, false, false, "Menu", 0},
+      {false, 0, Way::Menu, -1, 1, false, false, "Menu", 1},
+      {false, 0, Way::SceneLoad, -1, 1, false, false, "Menu", 1},
       {false, 0, Way::Quit, -1, 1, false, false, "Gameplay", 0},
       // A second loss in a row serves the retry wait: its restart stays on the loss panel.
       {false, 1, Way::Restart, -1, 2, true, false, "Gameplay", 0},
-      {false, 1, Way::Menu, -1, 2, true, false, "Menu", 0},
+      {false, 1, Way::Menu, -1, 2, true, false, "Menu", 1},
       {false, 1, Way::Quit, -1, 2, true, false, "Gameplay", 0},
   };
   for (const Case& c : cases) {

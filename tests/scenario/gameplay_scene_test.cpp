@@ -1,6 +1,6 @@
 // The gameplay scene as built from the shipped content: the scene list, the strip and its cars,
-// routes and triggers, the interface on the canvas, the controls reaching the car, the menu
-// placeholder, and start-up refusing broken content.
+// routes and triggers, the interface on the canvas, the controls reaching the car, and start-up
+// refusing broken content.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -679,40 +679,6 @@ TEST(GameplayScene, StartingARaceSendsItsEventsAroundTheSceneLoad) {
   EXPECT_EQ(lines[1]["parameter"], "Started");
   EXPECT_EQ(lines[1]["value"], "Level7");
   ResetRaceSessionStatics();
-}
-
-TEST(GameplayScene, TheMenuPlaceholderPicksAnUnlockedLevelAndRacesIt) {
-  Scene s(4);
-  sl::Engine& e = s.engine();
-  SavedProgress(*e.GetStore()).SetLevelsUnlocked(6);
-  e.LoadScene(kMenuScene);
-  s.race.Frame(s.hands);
-  s.race.Frame(s.hands);
-  ASSERT_EQ(e.ActiveSceneName(), kMenuScene);
-  const auto shown = [&e](const std::string& part) {
-    for (const sl::Text* t : e.FindObjectsOfType<sl::Text>())
-      if (t->text.find(part) != std::string::npos) return true;
-    return false;
-  };
-  EXPECT_TRUE(shown("placeholder"));
-  EXPECT_TRUE(shown("Level 4 ")) << "it offers the level just raced";
-  s.race.Frame(s.hands);
-  EXPECT_EQ(e.ActiveSceneName(), kMenuScene) << "it waits for the key";
-
-  const auto tap = [&](sl::Key key) {
-    e.GetInput().PressKey(key);
-    s.race.Frame(s.hands);
-    e.GetInput().ReleaseKey(key);
-    s.race.Frame(s.hands);
-  };
-  for (int i = 0; i < 4; ++i) tap(sl::Key::RightArrow);
-  EXPECT_TRUE(shown("Level 6 ")) << "no further than the highest unlocked level";
-  tap(sl::Key::LeftArrow);
-  tap(sl::Key::Return);
-  EXPECT_EQ(e.ActiveSceneName(), kGameplayScene);
-  EXPECT_EQ(e.ActiveSceneBuildIndex(), kGameplayBuildIndex);
-  EXPECT_NE(GameManager::GM.Get(), nullptr);
-  EXPECT_EQ(GameManager::CurrentLevelNo, 5);
 }
 
 // ---------------------------------------------------------------- broken content

@@ -22,6 +22,7 @@
 #include "platform/ui/ui.h"
 #include "race/game_manager.h"
 #include "race/opponent/fly_jet.h"
+#include "menu/scene_loading.h"
 #include "race/trigger_system.h"
 #include "race_ui/ui_controller.h"
 #include "scenario/scenario_support.h"
@@ -221,7 +222,8 @@ TEST(WholeRace, PAloneFlipsThePauseAndEscapeIsLeftToTheBackKey) {
   auto paused = [&] { return HeadlessRace::Shown(race.Interface()->Level_Pause); };
   frames(330);  // into the race
   ASSERT_TRUE(TriggerSystem::Timer);
-  // One press of Escape (the back key: the exit prompt's) never pauses, nor resumes a paused race.
+  // One press of Escape (the back key) opens the exit prompt and never pauses, nor resumes a
+  // paused race; the prompt's No (N) leaves the race as it was.
   const struct {
     sl::Key key;
     bool pausedAfter;
@@ -229,6 +231,12 @@ TEST(WholeRace, PAloneFlipsThePauseAndEscapeIsLeftToTheBackKey) {
   for (const auto& step : steps) {
     tap(step.key);
     EXPECT_EQ(paused(), step.pausedAfter) << sl::KeyName(step.key);
+    if (step.key == sl::Key::Escape) {
+      ASSERT_TRUE(exit::instanc && exit::instanc->exitcall);
+      tap(sl::Key::N);
+      EXPECT_FALSE(exit::instanc->exitcall);
+      EXPECT_EQ(paused(), step.pausedAfter);
+    }
     EXPECT_EQ(engine.TimeScale(), step.pausedAfter ? 0 : 1) << sl::KeyName(step.key);
   }
 }
