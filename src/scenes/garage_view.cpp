@@ -189,6 +189,8 @@ GameObject* BuildPurchasePanel(sl::Engine& e, GameObject* panel, Car_Selection* 
 GarageView BuildGarageView(sl::Engine& engine, GameObject* canvas, const GameplayContent& content,
                            MenuNavigation* menu) {
   sl::Engine& e = engine;
+  if (!e.GetSystem<sl::UIEventSystem>()) e.AddSystem<sl::UIEventSystem>(e);
+  if (!e.GetSystem<sl::TweenSystem>()) e.AddSystem<sl::TweenSystem>(e);
   GarageView view;
   Car_Selection* garage = nullptr;
   GameObject* camera = nullptr;
