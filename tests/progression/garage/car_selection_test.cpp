@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,7 @@ struct OpeningCase {
   int carCount;       // cars on the platform
   int opensOn;
   const char* availability;
+  friend void PrintTo(const OpeningCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class GarageOpening : public Garage, public ::testing::WithParamInterface<OpeningCase> {};
@@ -231,6 +233,7 @@ struct BrowseCase {
   const char* second;  // "next" or "previous"
   float gap;           // seconds between the presses
   int endsOn;
+  friend void PrintTo(const BrowseCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class GarageBrowsing : public Garage, public ::testing::WithParamInterface<BrowseCase> {};
@@ -377,6 +380,19 @@ TEST_F(Garage, UnlockNextCarUnlocksEveryCarByCount) {
   EXPECT_FALSE(garage->isLocked);
   EXPECT_EQ(Availability(), "AAAAAAAAAA");
   EXPECT_FALSE(log.Contains("current Car index 1"));
+}
+
+TEST_F(Garage, QuickBrowseMovesAtOnceWithoutALogLine) {
+  Open();
+  garage->Next_Car_NN();
+  run.RunFrames(2);
+  EXPECT_EQ(garage->CurretIndex, 1);
+  EXPECT_FLOAT_EQ(PlatformX(), -garage->Distance);
+  EXPECT_TRUE(garage->isLocked);
+  EXPECT_FALSE(log.ContainsFragment("current Car index"));
+  garage->Next_Car_NN();  // still inside the lock
+  Seconds(0.3f);
+  EXPECT_EQ(garage->CurretIndex, 1);
 }
 
 TEST_F(Garage, EveryPictureItNamesDraws) {
