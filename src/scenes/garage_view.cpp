@@ -111,7 +111,7 @@ std::function<void()> On(Car_Selection* garage, void (Car_Selection::*operation)
 
 // ---------------------------------------------------------------- scenery
 
-/// The showroom: floor, back wall, a turntable where the car in view stands, lamps above it, the
+/// The showroom: floor, back wall, a lit stage where the car in view stands, lamps above it, the
 /// sliding platform with the ten cars, and the camera that frames the car in view.
 GameObject* BuildEnvironment(sl::Engine& e, const GameplayContent& content, Car_Selection*& garage,
                              GameObject*& camera) {
@@ -120,9 +120,9 @@ GameObject* BuildEnvironment(sl::Engine& e, const GameplayContent& content, Car_
   Block(e, "Back Wall", env, {0, 4, 9}, {80, 8, 0.2f}, palette::kWall);
   for (float y : {0.9f, 2.3f})
     Block(e, "Wall Trim", env, {0, y, 8.85f}, {80, 0.06f, 0.05f}, palette::kTrim, sl::MeshKind::Box, 0.9f);
-  // The turntable stays put; the platform slides over it, so the car in view always stands here.
-  Block(e, "Turntable", env, {0, -0.03f, 0}, {5.6f, 0.04f, 5.6f}, palette::kDeck, sl::MeshKind::Cylinder);
-  Block(e, "Turntable Ring", env, {0, -0.045f, 0}, {6.0f, 0.04f, 6.0f}, palette::kTrim, sl::MeshKind::Cylinder, 0.8f);
+  // The stage stays put; the platform slides over it, so the car in view always stands here.
+  Block(e, "Stage", env, {0, -0.03f, 0}, {5.6f, 0.04f, 5.6f}, palette::kDeck, sl::MeshKind::Cylinder);
+  Block(e, "Stage Ring", env, {0, -0.045f, 0}, {6.0f, 0.04f, 6.0f}, palette::kTrim, sl::MeshKind::Cylinder, 0.8f);
   for (float x : {-2.2f, 0.0f, 2.2f})
     Block(e, "Lamp", env, {x, 5.2f, 0}, {1.4f, 0.08f, 0.5f}, palette::kLamp, sl::MeshKind::Box, 1.0f);
 
