@@ -111,18 +111,18 @@ std::function<void()> On(Car_Selection* garage, void (Car_Selection::*operation)
 
 // ---------------------------------------------------------------- scenery
 
-/// The showroom: floor, back wall, a turntable where the car in view stands, lamps above it, the
+/// The showroom: floor, back wall, a lit stage where the car in view stands, lamps above it, the
 /// sliding platform with the ten cars, and the camera that frames the car in view.
 GameObject* BuildEnvironment(sl::Engine& e, const GameplayContent& content, Car_Selection*& garage,
                              GameObject*& camera) {
   GameObject* env = e.CreateObject("CarsSelectionEnvironment");
   Block(e, "Floor", env, {0, -0.06f, 0}, {80, 0.1f, 40}, palette::kFloor);
-  Block(e, "Back Wall", env, {0, 4, -9}, {80, 8, 0.2f}, palette::kWall);
-  for (float y : {1.2f, 3.4f})
-    Block(e, "Wall Trim", env, {0, y, -8.85f}, {80, 0.06f, 0.05f}, palette::kTrim, sl::MeshKind::Box, 0.9f);
-  // The turntable stays put; the platform slides over it, so the car in view always stands here.
-  Block(e, "Turntable", env, {0, -0.03f, 0}, {5.6f, 0.04f, 5.6f}, palette::kDeck, sl::MeshKind::Cylinder);
-  Block(e, "Turntable Ring", env, {0, -0.045f, 0}, {6.0f, 0.04f, 6.0f}, palette::kTrim, sl::MeshKind::Cylinder, 0.8f);
+  Block(e, "Back Wall", env, {0, 4, 9}, {80, 8, 0.2f}, palette::kWall);
+  for (float y : {0.9f, 2.3f})
+    Block(e, "Wall Trim", env, {0, y, 8.85f}, {80, 0.06f, 0.05f}, palette::kTrim, sl::MeshKind::Box, 0.9f);
+  // The stage stays put; the platform slides over it, so the car in view always stands here.
+  Block(e, "Stage", env, {0, -0.03f, 0}, {5.6f, 0.04f, 5.6f}, palette::kDeck, sl::MeshKind::Cylinder);
+  Block(e, "Stage Ring", env, {0, -0.045f, 0}, {6.0f, 0.04f, 6.0f}, palette::kTrim, sl::MeshKind::Cylinder, 0.8f);
   for (float x : {-2.2f, 0.0f, 2.2f})
     Block(e, "Lamp", env, {x, 5.2f, 0}, {1.4f, 0.08f, 0.5f}, palette::kLamp, sl::MeshKind::Box, 1.0f);
 
@@ -134,7 +134,7 @@ GameObject* BuildEnvironment(sl::Engine& e, const GameplayContent& content, Car_
     GameObject* car = BuildCarModel(e, spec, platform);
     car->transform.SetLocalPosition({kCarSpacing * static_cast<float>(i), 0, 0});
     // Each car turns its front three-quarters to the camera.
-    car->transform.SetLocalRotation(sl::Quaternion::Euler(0, -35, 0));
+    car->transform.SetLocalRotation(sl::Quaternion::Euler(0, 145, 0));
     garage->Cars.emplace_back(car);
     garage->priceOfIndividualCar.push_back(spec.price);
     garage->topSpeed.push_back(spec.topSpeed);
@@ -142,11 +142,13 @@ GameObject* BuildEnvironment(sl::Engine& e, const GameplayContent& content, Car_
     garage->acceleration.push_back(spec.acceleration);
   }
 
-  camera = Child(e, "Garage Camera", env, {0, 2.0f, 7.2f});
-  const Vector3 target{0, 0.55f, 0};
+  // The camera looks down +z, so the platform's +x (the next car) is to the right on screen, and
+  // the sun lights the faces it sees.
+  camera = Child(e, "Garage Camera", env, {0, 1.9f, -6.4f});
+  const Vector3 target{0, 0.45f, 0};
   camera->transform.SetLocalRotation(sl::Quaternion::LookRotation(target - camera->transform.LocalPosition()));
   auto* cam = camera->AddComponent<sl::Camera>();
-  cam->fieldOfView = 50;
+  cam->fieldOfView = 45;
   cam->backgroundColor = Color(0.05f, 0.06f, 0.08f, 1);
   env->SetActive(false);
   return env;
@@ -189,6 +191,8 @@ GameObject* BuildPurchasePanel(sl::Engine& e, GameObject* panel, Car_Selection* 
 GarageView BuildGarageView(sl::Engine& engine, GameObject* canvas, const GameplayContent& content,
                            MenuNavigation* menu) {
   sl::Engine& e = engine;
+  if (!e.GetSystem<sl::UIEventSystem>()) e.AddSystem<sl::UIEventSystem>(e);
+  if (!e.GetSystem<sl::TweenSystem>()) e.AddSystem<sl::TweenSystem>(e);
   GarageView view;
   Car_Selection* garage = nullptr;
   GameObject* camera = nullptr;

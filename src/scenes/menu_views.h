@@ -30,7 +30,8 @@ struct GarageView {
   sl::GameObject* panel = nullptr;        ///< CarSelectPanel
   sl::GameObject* environment = nullptr;  ///< CarsSelectionEnvironment (platform, cars, lights)
   /// The environment's camera, which frames the car in view; shown and hidden with the
-  /// environment. Untagged: a scene whose own main camera should show the garage puts it here.
+  /// environment. Untagged, so a camera tagged "MainCamera" elsewhere draws instead: the menu's
+  /// `mainCamera` is either this object (tag it) or a camera given this object's pose.
   sl::GameObject* camera = nullptr;
   Car_Selection* garage = nullptr;
   sl::Button* back = nullptr;  ///< the garage's Back button (the scene builder binds it)

@@ -58,7 +58,7 @@ void AddGamePictures(sl::PictureCatalogue& catalogue) {
   // locked car (its price is written on it), and the coin beside balances and prices.
   add("garage_available", PictureShape::Pill, kGreen, "AVAILABLE");
   add("garage_locked", PictureShape::Pill, kRed, "LOCKED");
-  add("garage_lock", PictureShape::RoundedRect, {1.0f, 0.8f, 0.3f});
+  add("garage_lock", PictureShape::RoundedRect, sl::Color::White());
   add("garage_coin", PictureShape::Circle, {1.0f, 0.78f, 0.2f});
   // The level map: a thumbnail card in its chapter's colour, the beaten-rival badge, the locks over
   // a locked thumbnail and a locked level button, and the coin by the balance.
