@@ -110,7 +110,7 @@ class selectOpponent : public sl::Component {
   void PlaySelectedOpponent();
   /// Requests a rewarded video at placement 6. When the ad manager accepts the show, the next
   /// finished rewarded video (AdsManager::onRewardedVideoCompleted) calls
-  /// RewardGain_WatchVideoAndPlayLevel once.
+  /// RewardGain_WatchVideoAndPlayLevel once, unless another placement's video was shown since.
   void WatchRewardedVideoToPlayLevel();
   /// Starts level `current` without progress (sets GameManager::_justPlayThisLevel).
   void RewardGain_WatchVideoAndPlayLevel();
