@@ -158,6 +158,10 @@ TEST(LevelMapOpening, OpensOnTheRightSlideWithItsRivalMarksAndPlayState) {
 
 TEST(LevelMapOpening, TheCentredSlideSitsInTheMiddleOfTheViewportAndEveryPictureDraws) {
   MapWorld w({30, 30}, 17);
+  // Built hidden: the menu's transitions show it.
+  EXPECT_FALSE(w.view.panel->ActiveSelf());
+  EXPECT_FALSE(w.view.environment->ActiveSelf());
+  EXPECT_EQ(w.view.levelButtons.size(), 30u);
   w.Open();
   ASSERT_EQ(w.Centred(), 17);
   const SliderMenu& s = *w.view.slider;
