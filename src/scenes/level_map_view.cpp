@@ -40,6 +40,7 @@ using sl::Vector3;
 constexpr Color kPanel{0.06f, 0.07f, 0.1f, 0.85f};
 constexpr Color kButton{0.16f, 0.2f, 0.28f, 0.92f};
 constexpr Color kPlay{0.08f, 0.4f, 0.17f, 0.95f};
+constexpr Color kArrow{0.72f, 0.78f, 0.88f, 0.95f};
 constexpr Color kVideo{0.55f, 0.36f, 0.02f, 0.95f};
 constexpr Color kGold{1.0f, 0.85f, 0.3f};
 constexpr Color kText{0.96f, 0.96f, 0.96f};
@@ -88,11 +89,13 @@ sl::Text* Label(sl::Engine& e, const std::string& name, GameObject* parent, Vect
 }
 
 sl::Button* MakeButton(sl::Engine& e, const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position,
-                       Vector2 size, const std::string& label, Color color, const std::string& sprite = "button") {
+                       Vector2 size, const std::string& label, Color color, const std::string& sprite = "button",
+                       float fontSize = 0) {
   GameObject* o = Element(e, name, parent, anchor, position, size);
   Picture(o, sprite, color);
   auto* b = o->AddComponent<sl::Button>();
-  if (!label.empty()) Label(e, "Label", o, {0, 0}, size, label, size.y >= 50 ? 22.0f : 14.0f);
+  if (fontSize <= 0) fontSize = size.y >= 50 ? 22.0f : 14.0f;
+  if (!label.empty()) Label(e, "Label", o, {0, 0}, size, label, fontSize);
   return b;
 }
 
@@ -277,6 +280,7 @@ LevelMapView BuildLevelMapView(sl::Engine& engine, GameObject* canvas, const Gam
     rivals->defeatedText.emplace_back(beaten);
     GameObject* lock = Element(e, "Lock", slide, kCentre, {0, 0}, {kSlideSize, kSlideSize});
     Picture(lock, "map_locked", Color(1, 1, 1, 0.9f))->raycastTarget = false;
+    Label(e, "Text", lock, {0, 0}, {kSlideSize, 40}, "LOCKED", 24, kMuted);
     slideLocks->Levels.emplace_back(cardImage);
     slideLocks->Levels_Lock.emplace_back(lock);
     slider->LevelThumbnails.emplace_back(slide);
@@ -285,13 +289,13 @@ LevelMapView BuildLevelMapView(sl::Engine& engine, GameObject* canvas, const Gam
 
   const sl::Ref<SliderMenu> sliderRef = slider;
   sl::Button* left = MakeButton(e, "Btn_Previous", panel, kCentre, kSliderCentre - Vector2{1.5f * kSlot + 45, 0},
-                                {60, 90}, "", kButton, "arrowleft");
+                                {60, 90}, "", kArrow, "arrowleft");
   left->onClick.AddListener([sliderRef] {
     if (sliderRef) sliderRef->PreviousButton();
   });
   Shortcut(left, {sl::Key::LeftArrow, sl::Key::A});
   sl::Button* right = MakeButton(e, "Btn_Next", panel, kCentre, kSliderCentre + Vector2{1.5f * kSlot + 45, 0}, {60, 90},
-                                 "", kButton, "arrowright");
+                                 "", kArrow, "arrowright");
   right->onClick.AddListener([sliderRef] {
     if (sliderRef) sliderRef->NextButton();
   });
@@ -310,8 +314,8 @@ LevelMapView BuildLevelMapView(sl::Engine& engine, GameObject* canvas, const Gam
   });
   Shortcut(playButton, {sl::Key::Return, sl::Key::Space});
   rivals->selectLeader = playButton;
-  sl::Button* video =
-      MakeButton(e, "Btn_WatchVideo", panel, kCentre, {372, -172}, {220, 50}, "WATCH VIDEO & PLAY", kVideo);
+  sl::Button* video = MakeButton(e, "Btn_WatchVideo", panel, kCentre, {372, -172}, {220, 50}, "WATCH VIDEO & PLAY",
+                                 kVideo, "button", 17);
   video->onClick.AddListener([playRef] {
     if (playRef) playRef->WatchRewardedVideoToPlayLevel();
   });
@@ -331,7 +335,7 @@ LevelMapView BuildLevelMapView(sl::Engine& engine, GameObject* canvas, const Gam
       for (int step = from; step > i; --step) s->PreviousButton();
     });
     GameObject* lock = Element(e, "Lock", &b->gameObject, kCentre, {0, 0}, {28, 28});
-    Picture(lock, "map_locked_small", Color(1, 1, 1, 0.9f))->raycastTarget = false;
+    Picture(lock, "map_locked", Color(1, 1, 1, 0.9f))->raycastTarget = false;
     rivals->Challenge_Button.emplace_back(b);
     grid->Levels.emplace_back(b->gameObject.GetComponent<sl::Image>());
     grid->Levels_Lock.emplace_back(lock);

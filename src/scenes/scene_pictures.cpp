@@ -60,19 +60,12 @@ void AddGamePictures(sl::PictureCatalogue& catalogue) {
   add("garage_locked", PictureShape::Pill, kRed, "LOCKED");
   add("garage_lock", PictureShape::RoundedRect, sl::Color::White());
   add("garage_coin", PictureShape::Circle, {1.0f, 0.78f, 0.2f});
-  // The level map: a thumbnail card in its chapter's colour, the beaten-rival badge, the locks over
-  // a locked thumbnail and a locked level button, and the coin by the balance.
+  // The level map: a thumbnail card in its chapter's colour, the beaten-rival badge, the shade over
+  // a locked thumbnail or level button, and the coin by the balance.
   add("map_thumbnail", PictureShape::RoundedRect, sl::Color::White());
   add("map_beaten", PictureShape::Pill, kGreen, "BEATEN");
   add("map_coin", PictureShape::Circle, sl::Color::White());
-  sl::Picture locked;
-  locked.shape = PictureShape::RoundedRect;
-  locked.tint = {0.04f, 0.05f, 0.07f, 0.8f};
-  locked.label = "LOCKED";
-  locked.labelColor = {0.8f, 0.82f, 0.86f};
-  catalogue.Add("map_locked", locked);
-  locked.label.clear();
-  catalogue.Add("map_locked_small", std::move(locked));
+  add("map_locked", PictureShape::RoundedRect, {0.04f, 0.05f, 0.07f, 0.8f});
 }
 
 sl::PictureCatalogue& UseGamePictures(sl::Engine& engine) {

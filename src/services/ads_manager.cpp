@@ -219,6 +219,7 @@ bool AdsManager::ShowRewardedVideo(int sceneIndex) {
         " was outside its rotation; starting the rotation over");
   const bool shown = ShowRewardedThrough(p->rewardedAds[static_cast<std::size_t>(p->rewardedAdCallIndex)], sceneIndex);
   Advance(p->rewardedAdCallIndex, p->rewardedAds.size());
+  if (shown) rewardedPlacement = sceneIndex;
   return shown;
 }
 

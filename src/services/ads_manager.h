@@ -65,6 +65,9 @@ class AdsManager : public sl::Component {
 
   /// Fires after each finished rewarded video ("Reward Given"); the reward operations may bind it.
   sl::Event<> onRewardedVideoCompleted;
+  /// Placement of the last rewarded video a network accepted to show (-1 before any), so that a
+  /// completion can be told apart from another offer's.
+  int rewardedPlacement = -1;
 
   /// Takes the ids and the placement list from the loaded settings.
   void Configure(const AdSettings& settings);

@@ -215,7 +215,9 @@ void selectOpponent::WatchRewardedVideoToPlayLevel() {
       selectOpponent* handler = self.Get();
       if (!handler || !handler->awaitingReward_) return;
       handler->awaitingReward_ = false;
-      handler->RewardGain_WatchVideoAndPlayLevel();
+      // A video another offer showed since ours supersedes ours (a skipped video reports nothing).
+      const AdsManager* source = handler->rewardSource_.Get();
+      if (source && source->rewardedPlacement == kRewardedPlacement) handler->RewardGain_WatchVideoAndPlayLevel();
     });
     rewardSource_ = ads;
   }

@@ -30,7 +30,11 @@ class AdsManager;
 class New_LeaderBoard;
 class selectOpponent;
 
-/// The horizontal slider of level thumbnails; slide i is level i + 1.
+/// The horizontal slider of level thumbnails; slide i is level i + 1, centred at scroll position
+/// i × ScrollSteps. Each frame it eases the scroll bar's value towards the nearest slide centre
+/// (unless DesktopPlatform, or while a finger - on the desktop the held left button - is down),
+/// eases it towards `k` after an arrow press, scales the centred slide up and reports a newly
+/// centred slide to the rival panel and the play button handler.
 class SliderMenu : public sl::Component {
  public:
   // ---- authored per scene
@@ -110,7 +114,7 @@ class selectOpponent : public sl::Component {
   void PlaySelectedOpponent();
   /// Requests a rewarded video at placement 6. When the ad manager accepts the show, the next
   /// finished rewarded video (AdsManager::onRewardedVideoCompleted) calls
-  /// RewardGain_WatchVideoAndPlayLevel once.
+  /// RewardGain_WatchVideoAndPlayLevel once, unless another placement's video was shown since.
   void WatchRewardedVideoToPlayLevel();
   /// Starts level `current` without progress (sets GameManager::_justPlayThisLevel).
   void RewardGain_WatchVideoAndPlayLevel();
