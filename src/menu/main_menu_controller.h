@@ -52,9 +52,9 @@ class MainMenuController : public MenuNavigation, public MainMenuStatics {
   std::vector<sl::Ref<sl::Button>> MMItems;  ///< the main panel's buttons; entry 1 is Play
   sl::Ref<sl::GameObject> CarSelectPanel, CarsSelectionEnvironment;
   sl::Ref<sl::GameObject> RivalSelection, RivalsEnvironment;
-  sl::Ref<sl::GameObject> mainCamera;  ///< hidden while the level map is shown
-  sl::Ref<sl::PanelTween> FadePanel;   ///< one Play() is one fade toggle
-  sl::Ref<sl::GameObject> loading;     ///< the loading overlay
+  sl::Ref<sl::GameObject> mainCamera;          ///< hidden while the level map is shown
+  sl::Ref<sl::PanelTween> FadePanel;           ///< one Play() is one fade toggle
+  sl::Ref<sl::GameObject> loading;             ///< the loading overlay
   std::vector<sl::Ref<sl::Button>> allLevels;  ///< the level map's buttons, level 1 first
   sl::Ref<New_LeaderBoard> leaderBoards;
   sl::Ref<SliderMenu> Sm;

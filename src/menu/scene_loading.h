@@ -33,8 +33,8 @@ class PlayUIAnim;
 class loading : public sl::Component {
  public:
   // ---- authored per scene
-  sl::Ref<sl::GameObject> Mainmenu;  ///< carries the MainMenuController; shown by the intro
-  sl::Ref<PlayUIAnim> fadePanel;     ///< the full-screen fade; one PlayAnim() is one toggle
+  sl::Ref<sl::GameObject> Mainmenu;    ///< carries the MainMenuController; shown by the intro
+  sl::Ref<PlayUIAnim> fadePanel;       ///< the full-screen fade; one PlayAnim() is one toggle
   sl::Ref<sl::GameObject> disclaimer;  ///< the opening panel; its child "Text" is the disclaimer text
   // The intro's own Image (on this object) is the backdrop the openings fade over.
 

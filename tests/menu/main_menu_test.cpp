@@ -39,8 +39,7 @@ TEST(MainMenu, StartingARaceStoresTheLevelLoadsTheGameplaySceneAndLogsInOrder) {
   EXPECT_EQ(GameManager::Enemy_Index, 7);
   EXPECT_NE(GameManager::CurrentLevelNo, 7) << "the level is set only as the load starts";
 
-  const double loadStarted =
-      w.TimeUntil([&] { return w.log.Contains("Setting ccurrent level no : 7"); }, 5);
+  const double loadStarted = w.TimeUntil([&] { return w.log.Contains("Setting ccurrent level no : 7"); }, 5);
   EXPECT_NEAR(loadStarted, 3.0, 2 * MenuWorld::kFrame);
   EXPECT_EQ(GameManager::CurrentLevelNo, 7);
   EXPECT_EQ(w.engine().ActiveSceneName(), kMenuScene) << "the gameplay scene loads in the background";
@@ -152,7 +151,8 @@ TEST(MainMenu, RatePopUpButtonsCloseItAndNotNowDeclinesForTheRun) {
   w.Tap(sl::Key::Y);
   EXPECT_FALSE(w.Shown("RatePanel"));
   EXPECT_EQ(SavedProgress(w.store).GetInt(keys::RateClicked), 1);
-  EXPECT_EQ(w.opened, (std::vector<std::string>{"https://store.example.com/store/apps/details?id=com.example.drag%20race"}));
+  EXPECT_EQ(w.opened,
+            (std::vector<std::string>{"https://store.example.com/store/apps/details?id=com.example.drag%20race"}));
 }
 
 struct RewardCase {
@@ -218,15 +218,29 @@ TEST_P(MenuAddresses, OnlyWebAddressesReachTheOpener) {
 INSTANTIATE_TEST_SUITE_P(
     MainMenu, MenuAddresses,
     ::testing::Values(
-        AddressCase{"Privacy", "https://example.org/privacy", "", &MainMenuController::PrivacyPolicy,
-                    {"https://example.org/privacy"}, "MainMenu:PrivacyPolicy"},
-        AddressCase{"PrivacyAsAFile", "file:///etc/passwd", "", &MainMenuController::PrivacyPolicy, {},
+        AddressCase{"Privacy",
+                    "https://example.org/privacy",
+                    "",
+                    &MainMenuController::PrivacyPolicy,
+                    {"https://example.org/privacy"},
                     "MainMenu:PrivacyPolicy"},
-        AddressCase{"More", "", "http://example.org/games", &MainMenuController::More, {"http://example.org/games"},
+        AddressCase{"PrivacyAsAFile",
+                    "file:///etc/passwd",
+                    "",
+                    &MainMenuController::PrivacyPolicy,
+                    {},
+                    "MainMenu:PrivacyPolicy"},
+        AddressCase{"More",
+                    "",
+                    "http://example.org/games",
+                    &MainMenuController::More,
+                    {"http://example.org/games"},
                     "MainMenu:MoreClicked"},
-        AddressCase{"MoreAsACommand", "", "javascript:alert(1)", &MainMenuController::More, {},
-                    "MainMenu:MoreClicked"},
-        AddressCase{"Rate", "", "", &MainMenuController::Rate,
+        AddressCase{"MoreAsACommand", "", "javascript:alert(1)", &MainMenuController::More, {}, "MainMenu:MoreClicked"},
+        AddressCase{"Rate",
+                    "",
+                    "",
+                    &MainMenuController::Rate,
                     {"https://store.example.com/store/apps/details?id=com.example.drag%20race"},
                     "MainMenu:Rateclicked"}),
     [](const auto& p) { return std::string(p.param.name); });

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "menu/menu_world.h"
 #include <algorithm>
+#include "menu/menu_world.h"
 
 #include "platform/core/transform.h"
 #include "platform/tween/panel_tween.h"
@@ -44,7 +44,9 @@ TEST_P(MenuIntro, EntryTimingAndAdRequest) {
   EXPECT_EQ(w.Shown("CarsSelectionEnvironment"), c.garageAtOnce);
   EXPECT_FALSE(MainMenuStatics::DirectLS) << "consumed";
   w.RunFor(0.1);
-  sl::GameObject* text = w.Object("disclaimer")->transform.Find("Text") ? &w.Object("disclaimer")->transform.Find("Text")->gameObject : nullptr;
+  sl::GameObject* text = w.Object("disclaimer")->transform.Find("Text")
+                             ? &w.Object("disclaimer")->transform.Find("Text")->gameObject
+                             : nullptr;
   ASSERT_TRUE(text);
   EXPECT_EQ(text->ActiveSelf(), c.textShownAtStart);
 

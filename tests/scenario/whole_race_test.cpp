@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "game_data/ad_settings.h"
+#include "menu/scene_loading.h"
 #include "platform/ads/house_ads.h"
 #include "platform/core/game_object.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui.h"
 #include "race/game_manager.h"
 #include "race/opponent/fly_jet.h"
-#include "menu/scene_loading.h"
 #include "race/trigger_system.h"
 #include "race_ui/ui_controller.h"
 #include "scenario/scenario_support.h"
