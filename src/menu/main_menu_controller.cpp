@@ -1,7 +1,7 @@
 #include "menu/main_menu_controller.h"
 
 // Sections: creation · entry · transitions · race start · other buttons · ads ·
-// rating pop-up · rewarded unlock · helpers.
+// rating pop-up · rewarded unlock · the video offer · helpers.
 
 #include <string>
 #include <utility>
@@ -289,6 +289,32 @@ void MainMenuController::RewardComplete() {
   if (SliderMenu* slider = Sm.Get()) slider->NextButton();
   for (int i = 0; i <= LevelsUnlocked && i < static_cast<int>(allLevels.size()); ++i)
     if (sl::Button* b = allLevels[static_cast<std::size_t>(i)].Get()) b->interactable = true;
+}
+
+// ---------------------------------------------------------------- the video offer
+
+void RewardedLevelUnlock::WatchVideoToUnlock() {
+  AdsManager* ads = Ads();
+  awaitingReward_ = false;
+  if (!ads) return;
+  // The ad manager outlives the scene: listen only while this offer lives.
+  if (rewardSource_.Get() != ads) {
+    const sl::Ref<RewardedLevelUnlock> self = this;
+    rewardListener_ = ads->onRewardedVideoCompleted.AddListener([self] {
+      RewardedLevelUnlock* offer = self.Get();
+      if (!offer || !offer->awaitingReward_) return;
+      offer->awaitingReward_ = false;
+      const AdsManager* source = offer->rewardSource_.Get();
+      if (source && source->rewardedPlacement == kRewardedPlacement)
+        if (MainMenuController* m = offer->menu.Get()) m->RewardComplete();
+    });
+    rewardSource_ = ads;
+  }
+  awaitingReward_ = ads->ShowRewardedVideo(kRewardedPlacement);
+}
+
+void RewardedLevelUnlock::OnDestroy() {
+  if (AdsManager* ads = rewardSource_.Get()) ads->onRewardedVideoCompleted.RemoveListener(rewardListener_);
 }
 
 // ---------------------------------------------------------------- helpers

@@ -12,6 +12,7 @@
 // real time. No state records the view on show: views are plain shown and hidden objects.
 // References are set per scene; a missing one is skipped. Main thread only.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,7 @@ class Text;
 
 namespace game {
 
+class AdsManager;
 class New_LeaderBoard;
 class SliderMenu;
 
@@ -118,6 +120,26 @@ class MainMenuController : public MenuNavigation, public MainMenuStatics {
   void FadeToggle();
   void Open(const std::string& address);
   void Send(std::string_view event);
+};
+
+/// The level map's "unlock the next level" offer: asks for a rewarded video and, when the video
+/// that finishes is the one it asked for, calls RewardComplete on the menu controller. A video
+/// the ad manager cannot show changes nothing.
+class RewardedLevelUnlock : public sl::Component {
+ public:
+  /// Placement of the rewarded videos (AdScene `Rewarded`).
+  static constexpr int kRewardedPlacement = 6;
+
+  sl::Ref<MainMenuController> menu;
+
+  void WatchVideoToUnlock();
+
+  void OnDestroy() override;
+
+ private:
+  bool awaitingReward_ = false;  // a video this offer asked for is playing
+  sl::Ref<AdsManager> rewardSource_;
+  std::uint32_t rewardListener_ = 0;
 };
 
 }  // namespace game

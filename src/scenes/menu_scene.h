@@ -9,7 +9,7 @@
 // Keys (each view's shortcuts are distinct within it; the back key Escape always asks to quit):
 //   main panel   Return/Space Play, T Tutorial, R Rate, M More, P Privacy, Q Exit
 //   garage       Left/Right browse, Return/Space select, B/Backspace back (the purchase box: Y / N)
-//   level map    Left/Right choose, Return/Space play, B/Backspace back
+//   level map    Left/Right choose, Return/Space play, U unlock the next level (video), B/Backspace back
 //   rating box   Y Rate, N Not now, C Close        exit prompt   Y/Return Yes, N/Backspace No
 
 #include "platform/core/engine.h"

@@ -191,6 +191,30 @@ INSTANTIATE_TEST_SUITE_P(MainMenu, RewardComplete,
                                            RewardCase{"AtTheLimit", 29, 29, 0}, RewardCase{"AllOpen", 30, 30, 0}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+TEST(MainMenu, TheLevelMapsVideoOfferUnlocksTheNextLevelOnlyForItsOwnVideo) {
+  MenuWorld w;
+  SavedProgress(w.store).SetLevelsUnlocked(3);
+  EnterOnGarage(w);
+  w.menu().CarSelectPanel_To_TrackSelection();
+  ASSERT_GT(w.TimeUntil([&] { return w.Shown("RivalSelection"); }, 6), 0);
+
+  w.manager->RewardedAdCompletedCallback();  // a stray completion: nothing asked for it
+  EXPECT_EQ(SavedProgress(w.store).LevelsUnlocked(), 3);
+
+  w.ads.script.engineRewardedReady = false;
+  w.Tap(sl::Key::U);  // no video to show: nothing to wait for
+  w.manager->RewardedAdCompletedCallback();
+  EXPECT_EQ(SavedProgress(w.store).LevelsUnlocked(), 3);
+
+  w.ads.script.engineRewardedReady = true;
+  w.Tap(sl::Key::U);
+  EXPECT_EQ(w.ads.script.calls.back(), "engine.show rewardedVideo");
+  w.manager->RewardedAdCompletedCallback();
+  EXPECT_EQ(SavedProgress(w.store).LevelsUnlocked(), 4);
+  w.manager->RewardedAdCompletedCallback();  // once per video
+  EXPECT_EQ(SavedProgress(w.store).LevelsUnlocked(), 4);
+}
+
 struct AddressCase {
   const char* name;
   std::string privacy, store;

@@ -84,6 +84,7 @@ class MenuWorld {
     s.AdmobRewardedVideoId = "rv-id";
     s.adPlaceholdersList.resize(kMinimumAdPlacements);
     for (AdPlaceholder& p : s.adPlaceholdersList) p.interstitialAds.assign(64, InterstitialAdNetwork::Admob);
+    s.adPlaceholdersList[RewardedLevelUnlock::kRewardedPlacement].rewardedAds = {RewardedAdNetwork::EngineAds};
     manager = e.CreateObject("AdsManager")->AddComponent<AdsManager>();
     manager->Configure(s);
     manager->Initialize(true);
