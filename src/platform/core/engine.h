@@ -131,6 +131,12 @@ class Engine {
   /// Master volume 0..1 applied to every audio source.
   float AudioVolume() const { return audioVolume_; }
   void SetAudioVolume(float v) { audioVolume_ = v; }
+  /// Whether anything may look at the scene. A headless tool that only reads results (the race
+  /// and balance commands) marks its engine unwatched; presentation-only work whose result no game
+  /// code reads (spectators turning to the car) may then be skipped. A renderer marks it watched
+  /// again. Watched by default, so a headless run shows what a window would.
+  bool Watched() const { return watched_; }
+  void SetWatched(bool watched) { watched_ = watched; }
 
   // ---------------------------------------------------------------- objects
   /// Makes an empty, active object (child of `parent` keeping local pose 0 when given).
@@ -278,6 +284,7 @@ class Engine {
   int screenWidth_ = 1024;
   int screenHeight_ = 576;
   float audioVolume_ = 1;
+  bool watched_ = true;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order; nulls are compacted at frame end

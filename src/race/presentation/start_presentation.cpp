@@ -96,6 +96,7 @@ bool Same(const Quaternion& a, const Quaternion& b) {
 }  // namespace
 
 void Audience::Update() {
+  if (!GetEngine().Watched()) return;  // the turn is only ever seen
   const GameManager* gm = GameManager::GM.Get();
   const sl::GameObject* car = gm ? gm->Current_Car.Get() : nullptr;
   if (!car) return;

@@ -59,7 +59,7 @@ class Boost_Anim : public sl::Component {
 };
 
 /// A spectator: picks one of six animations and a size when enabled and keeps facing the player's
-/// car horizontally.
+/// car horizontally (only while the engine is watched: nothing else reads the turn).
 class Audience : public sl::Component {
  public:
   sl::Ref<sl::Animator> animator;
