@@ -96,7 +96,10 @@ bool Same(const Quaternion& a, const Quaternion& b) {
 }  // namespace
 
 void Audience::Update() {
-  if (!GetEngine().Watched()) return;  // the turn is only ever seen
+  // The turn and the cheer's hop are only ever seen: unwatched, neither runs.
+  const bool watched = GetEngine().Watched();
+  if (sl::Animator* a = animator.Get(); a && a->IsEnabled() != watched) a->SetEnabled(watched);
+  if (!watched) return;
   const GameManager* gm = GameManager::GM.Get();
   const sl::GameObject* car = gm ? gm->Current_Car.Get() : nullptr;
   if (!car) return;

@@ -59,7 +59,8 @@ class Boost_Anim : public sl::Component {
 };
 
 /// A spectator: picks one of six animations and a size when enabled and keeps facing the player's
-/// car horizontally (only while the engine is watched: nothing else reads the turn).
+/// car horizontally. While the engine is unwatched it neither turns nor cheers (its animator is
+/// off): nothing but the picture reads either.
 class Audience : public sl::Component {
  public:
   sl::Ref<sl::Animator> animator;
