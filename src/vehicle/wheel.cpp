@@ -325,7 +325,9 @@ void Wheel::RotateWheel() {
     steered_ = transform.LocalRotation();
     hasSteered_ = true;
   }
-  if (rim) rim->Rotate(Vector3(0, 0, currentRPM * f * GetEngine().Time().deltaTime), sl::Space::Self);
+  // The spin is only ever seen, unless a collider rides on the rim: unwatched, it is skipped then.
+  if (rim && (GetEngine().Watched() || rim->gameObject.GetComponentInChildren<sl::Collider>(true)))
+    rim->Rotate(Vector3(0, 0, currentRPM * f * GetEngine().Time().deltaTime), sl::Space::Self);
 }
 
 }  // namespace game

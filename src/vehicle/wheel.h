@@ -6,6 +6,9 @@
 // ground speed towards the drivetrain's target — and pushes the body with friction accelerations from the forward and
 // sideways slip. It reports its speed up the drivetrain as `targetDrive.feedbackRPM`.
 //
+// Every frame the wheel spins its rim (first child) by its speed; while the engine is unwatched the
+// spin is skipped unless a collider rides on the rim (nothing else reads it).
+//
 // Frames: the wheel object's rotation is rewritten every frame; in it x is the rolling direction
 // (−flippedSideFactor × x points to the car's front), z the outward axle and y up. Wheel "rpm" is
 // 50 × ground speed / radius (a drivetrain unit, positive rolling forward).

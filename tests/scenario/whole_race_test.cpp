@@ -630,13 +630,14 @@ TEST(WholeRace, TheSameRaceTwiceStepsEveryBodyThroughTheSameStates) {
   EXPECT_NE(nudged[*nudgedAt], first[*nudgedAt]);
 }
 
-TEST(WholeRace, AWatchedRaceStepsAndTimesLikeTheUnwatchedOneAndOnlyItsSpectatorsTurn) {
+TEST(WholeRace, AWatchedRaceStepsAndTimesLikeTheUnwatchedOneAndOnlyItsSpectatorsAndRimsTurn) {
   // The race tool's engine is unwatched; the same race watched (as under a window) must come out
   // the same, bit for bit, while the presentation it skipped does run.
   struct Run {
     std::vector<std::uint64_t> hashes;
     std::string slip;
     int spectators = 0, facingTheCar = 0;
+    int rims = 0, rimsTurned = 0;
   };
   const auto race = [](bool watched) {
     HeadlessRace r(ShippedContent(), {.level = 7, .car = 2});
@@ -649,6 +650,10 @@ TEST(WholeRace, AWatchedRaceStepsAndTimesLikeTheUnwatchedOneAndOnlyItsSpectators
     out.hashes = hash.perStep;
     const sl::GameObject* car = r.PlayerCar();
     for (sl::GameObject* o : r.GetEngine().Objects()) {
+      if (const Wheel* w = o->GetComponent<Wheel>(); w && w->rim) {
+        ++out.rims;
+        if (!(w->rim->LocalRotation() == sl::Quaternion::Identity())) ++out.rimsTurned;
+      }
       if (!o->GetComponent<Audience>() || !car) continue;
       ++out.spectators;
       sl::Vector3 toCar = car->transform.Position() - o->transform.Position();
@@ -666,6 +671,9 @@ TEST(WholeRace, AWatchedRaceStepsAndTimesLikeTheUnwatchedOneAndOnlyItsSpectators
   ASSERT_GT(watched.spectators, 0);
   EXPECT_EQ(watched.facingTheCar, watched.spectators);
   EXPECT_EQ(unwatched.facingTheCar, 0);
+  ASSERT_GT(watched.rims, 0);
+  EXPECT_GT(watched.rimsTurned, 0) << "the cars' rims spin as they drive";
+  EXPECT_EQ(unwatched.rimsTurned, 0);
 }
 
 TEST(WholeRace, AnIdlePlayerNeverLeavesTheLineAndLoses) {
