@@ -47,6 +47,7 @@ int Play(const PlayOptions& /*options*/, const Paths& /*paths*/) {
   std::vector<std::string> args = OwnArguments();
   if (args.empty()) args.emplace_back("shiftlight");
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::cout.flush();
