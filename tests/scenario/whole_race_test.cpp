@@ -630,7 +630,7 @@ TEST(WholeRace, TheSameRaceTwiceStepsEveryBodyThroughTheSameStates) {
   EXPECT_NE(nudged[*nudgedAt], first[*nudgedAt]);
 }
 
-TEST(WholeRace, AWatchedRaceStepsAndTimesLikeTheUnwatchedOneAndOnlyItsSpectatorsAndRimsTurn) {
+TEST(WholeRace, AWatchedRaceComesOutLikeTheUnwatchedOneWhoseSpectatorsRimsAndGlowsStayPut) {
   // The race tool's engine is unwatched; the same race watched (as under a window) must come out
   // the same, bit for bit, while the presentation it skipped does run.
   struct Run {
@@ -638,6 +638,7 @@ TEST(WholeRace, AWatchedRaceStepsAndTimesLikeTheUnwatchedOneAndOnlyItsSpectators
     std::string slip;
     int spectators = 0, facingTheCar = 0;
     int rims = 0, rimsTurned = 0;
+    int glows = 0, glowsUnderTheirCar = 0;
   };
   const auto race = [](bool watched) {
     HeadlessRace r(ShippedContent(), {.level = 7, .car = 2});
@@ -653,6 +654,12 @@ TEST(WholeRace, AWatchedRaceStepsAndTimesLikeTheUnwatchedOneAndOnlyItsSpectators
       if (const Wheel* w = o->GetComponent<Wheel>(); w && w->rim) {
         ++out.rims;
         if (!(w->rim->LocalRotation() == sl::Quaternion::Identity())) ++out.rimsTurned;
+      }
+      if (const CarGlow* g = o->GetComponent<CarGlow>(); g && g->RaycatOrigin) {
+        ++out.glows;
+        sl::Vector3 apart = g->RaycatOrigin->transform.Position() - o->transform.Position();
+        apart.y = 0;
+        if (apart.Magnitude() < 1) ++out.glowsUnderTheirCar;
       }
       if (!o->GetComponent<Audience>() || !car) continue;
       ++out.spectators;
@@ -674,6 +681,9 @@ TEST(WholeRace, AWatchedRaceStepsAndTimesLikeTheUnwatchedOneAndOnlyItsSpectators
   ASSERT_GT(watched.rims, 0);
   EXPECT_GT(watched.rimsTurned, 0) << "the cars' rims spin as they drive";
   EXPECT_EQ(unwatched.rimsTurned, 0);
+  ASSERT_GT(watched.glows, 0);
+  EXPECT_EQ(watched.glowsUnderTheirCar, watched.glows);
+  EXPECT_EQ(unwatched.glowsUnderTheirCar, 0) << "an unwatched glow stays where it was built";
 }
 
 TEST(WholeRace, AnIdlePlayerNeverLeavesTheLineAndLoses) {

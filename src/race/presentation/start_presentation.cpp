@@ -122,6 +122,7 @@ void Audience::Update() {
 // ---------------------------------------------------------------- CarGlow
 
 void CarGlow::FixedUpdate() {
+  if (!GetEngine().Watched()) return;  // only ever seen
   const sl::GameObject* origin = RaycatOrigin.Get();
   const sl::PhysicsWorld* world = sl::PhysicsWorld::Of(GetEngine());
   if (!origin || !world) return;
