@@ -61,6 +61,7 @@ void Wheel::Start() {
     sphere->radius = std::fmin(rimWidth, rimRadius) * 0.5f;
     sphere->material = GlobalControl::frictionlessMatStatic;
   }
+  rimCarriesCollider_ = rim && rim->gameObject.GetComponentInChildren<sl::Collider>(true);
 }
 
 // ---------------------------------------------------------------- each physics step
@@ -326,7 +327,7 @@ void Wheel::RotateWheel() {
     hasSteered_ = true;
   }
   // The spin is only ever seen, unless a collider rides on the rim: unwatched, it is skipped then.
-  if (rim && (GetEngine().Watched() || rim->gameObject.GetComponentInChildren<sl::Collider>(true)))
+  if (rim && (GetEngine().Watched() || rimCarriesCollider_))
     rim->Rotate(Vector3(0, 0, currentRPM * f * GetEngine().Time().deltaTime), sl::Space::Self);
 }
 

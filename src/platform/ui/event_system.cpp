@@ -75,9 +75,13 @@ Graphic* TopmostHit(const Engine& engine, const GameObject& object, bool root, V
   for (auto it = children.rbegin(); it != children.rend(); ++it)
     if (Graphic* g = TopmostHit(engine, (*it)->gameObject, false, canvasPoint)) return g;
   if (!object.GetComponent<Graphic>()) return nullptr;
-  const std::vector<Graphic*> own = object.GetComponents<Graphic>();
-  for (auto it = own.rbegin(); it != own.rend(); ++it)
-    if ((*it)->IsEnabled() && (*it)->GetUIRect() && Hits(engine, **it, canvasPoint)) return *it;
+  // GetComponents<Graphic>() backwards, without making the list (the object is not dying, so
+  // neither is any of its components unless destroyed on its own).
+  const auto& components = object.Components();
+  for (auto it = components.rbegin(); it != components.rend(); ++it) {
+    auto* g = dynamic_cast<Graphic*>(it->get());
+    if (g && !g->IsDestroyPending() && g->IsEnabled() && g->GetUIRect() && Hits(engine, *g, canvasPoint)) return g;
+  }
   return nullptr;
 }
 
