@@ -79,8 +79,14 @@ std::unique_ptr<DataFolderLock> DataFolderLock::Acquire(const fs::path& folder, 
   owner.l_whence = SEEK_SET;
   ::fcntl(fd, F_SETLK, &owner);  // only tells the next process who holds the folder
   // For people looking at the folder: which process holds it (or last did).
+  // Written over the old text, then cut to length: emptying the file first makes ext4 flush the
+  // rewrite to disk when the file closes (its guard for files replaced by truncation), which took
+  // longer than the rest of a race command's start-up.
   const std::string pid = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(fd, 0) == 0) sl::files::WriteAll(fd, pid.data(), pid.size());
+  if (sl::files::WriteAll(fd, pid.data(), pid.size())) {
+    const auto length = static_cast<off_t>(pid.size());
+    if (::lseek(fd, 0, SEEK_END) > length) ::ftruncate(fd, length);
+  }
   outcome = Outcome::locked;
   return std::unique_ptr<DataFolderLock>(new DataFolderLock(fd));
 }

@@ -183,6 +183,7 @@ HeadlessRace::HeadlessRace(std::shared_ptr<const GameplayContent> content, RaceS
     setup_.store = ownStore_.get();
   }
   e.SetStore(setup_.store);
+  e.SetWatched(false);  // only the time slip is read
   ResetRaceSessionStatics();
   GameManager::CurrentLevelNo = setup_.level;
   GameManager::Enemy_Index = setup_.level;

@@ -12,7 +12,9 @@
 // A driver plays through the interface a player has: it looks at the gauges and prompts on the
 // canvas and presses the race buttons with pointers (a finger holds GAS, taps land on SHIFT UP).
 // Frames are 1/60 s of game time, so a run is deterministic: the same level, car and driver give
-// the same time slip, bit for bit.
+// the same time slip, bit for bit. Nothing draws the race, so its engine is unwatched (skipping
+// pure presentation work); a renderer added to it, or SetWatched(true), brings that back, and the
+// time slip is the same either way.
 //
 // Times on a time slip are seconds. Race times (`time`) are the race clock the results screen
 // shows; splits are measured at the car's nose from the release of the cars, interpolated

@@ -61,6 +61,7 @@ void Wheel::Start() {
     sphere->radius = std::fmin(rimWidth, rimRadius) * 0.5f;
     sphere->material = GlobalControl::frictionlessMatStatic;
   }
+  rimCarriesCollider_ = rim && rim->gameObject.GetComponentInChildren<sl::Collider>(true);
 }
 
 // ---------------------------------------------------------------- each physics step
@@ -325,7 +326,9 @@ void Wheel::RotateWheel() {
     steered_ = transform.LocalRotation();
     hasSteered_ = true;
   }
-  if (rim) rim->Rotate(Vector3(0, 0, currentRPM * f * GetEngine().Time().deltaTime), sl::Space::Self);
+  // The spin is only ever seen, unless a collider rides on the rim: unwatched, it is skipped then.
+  if (rim && (GetEngine().Watched() || rimCarriesCollider_))
+    rim->Rotate(Vector3(0, 0, currentRPM * f * GetEngine().Time().deltaTime), sl::Space::Self);
 }
 
 }  // namespace game

@@ -6,6 +6,10 @@
 // ground speed towards the drivetrain's target — and pushes the body with friction accelerations from the forward and
 // sideways slip. It reports its speed up the drivetrain as `targetDrive.feedbackRPM`.
 //
+// Every frame the wheel spins its rim (first child) by its speed; while the engine is unwatched the
+// spin is skipped unless a collider rides on the rim (nothing else reads it): one under the rim at
+// Start, the hard collider included (colliders put there later are not looked for).
+//
 // Frames: the wheel object's rotation is rewritten every frame; in it x is the rolling direction
 // (−flippedSideFactor × x points to the car's front), z the outward axle and y up. Wheel "rpm" is
 // 50 × ground speed / radius (a drivetrain unit, positive rolling forward).
@@ -126,6 +130,7 @@ class Wheel : public sl::Component {
   sl::Vector3 steerAngles_;
   sl::Quaternion steered_;
   bool hasSteered_ = false;
+  bool rimCarriesCollider_ = false;  ///< a collider under the rim at Start: its spin is read
 };
 
 }  // namespace game

@@ -2,7 +2,9 @@
 // slip as text and as JSON, and the files a race leaves in the data folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -118,6 +120,30 @@ TEST(RaceCommand, BalanceJsonHoldsEveryRaceWithItsGameTimeAndTheRunsWallTimeApar
   }
   EXPECT_DOUBLE_EQ(j.at("simulated_seconds").get<double>(), simulated);
   EXPECT_GT(j.at("wall_seconds").get<double>(), 0);
+}
+
+/// What `ldd` lists for a program ("" when it cannot be run).
+std::string SharedLibrariesOf(const std::filesystem::path& program) {
+  const std::string command = "ldd '" + program.string() + "' 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return "";
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+TEST(RaceCommand, TheProgramRacesWithoutLoadingTheWindowAndSoundLibraries) {
+  // Their loading took longer than a headless race: only the game the program hands play to
+  // (shiftlight-play, beside it) brings them in.
+  const std::filesystem::path program = SL_PROGRAM;
+  const std::string tool = SharedLibrariesOf(program);
+  const std::string game = SharedLibrariesOf(program.parent_path() / "shiftlight-play");
+  if (tool.find("libc.so") == std::string::npos) GTEST_SKIP() << "ldd cannot list the program's libraries";
+  for (const char* library : {"libSDL2", "libepoxy", "libGL", "libasound", "libpulse", "libX11"})
+    EXPECT_EQ(tool.find(library), std::string::npos) << library << " in\n" << tool;
+  EXPECT_NE(game.find("libSDL2"), std::string::npos) << "the game itself opens windows\n" << game;
 }
 
 TEST(RaceCommand, BrokenAssetsExitOneNamingTheFile) {

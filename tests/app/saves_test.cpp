@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/data_lock.h"
 #include "app/save_notice.h"
 #include "platform/core/game_object.h"
 #include "platform/core/headless.h"
@@ -118,6 +119,23 @@ TEST(DataFolder, TwoRacesStartedTogetherNeverLoseAWin) {
     EXPECT_TRUE(codes[0] == 0 || codes[1] == 0) << "neither race ran";
   }
   EXPECT_EQ(Coins(data), prize * wins) << wins << " acknowledged wins";
+}
+
+TEST(DataFolder, TheLockFileSaysWhoHoldsTheFolderWhateverItSaidBefore) {
+  sl::testing::TempDir scratch;
+  const fs::path data = scratch / "data";
+  const std::string mine = std::to_string(::getpid()) + "\n";
+  // A fresh folder, a file left by a process with a longer pid (or junk), and one with a shorter.
+  for (const char* before : {"", "4194303999\nleft over\n", "7\n"}) {
+    SCOPED_TRACE(before);
+    fs::create_directories(data);
+    std::ofstream(data / DataFolderLock::kFileName, std::ios::trunc) << before;
+    DataFolderLock::Outcome outcome{};
+    std::string message;
+    const auto lock = DataFolderLock::Acquire(data, outcome, message);
+    ASSERT_EQ(outcome, DataFolderLock::Outcome::locked) << message;
+    EXPECT_EQ(Slurp(data / DataFolderLock::kFileName), mine);
+  }
 }
 
 // The kernel drops the lock with its holder: killing the game mid-run leaves nothing that blocks.

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "platform/ui/ui.h"
 #include "race/game_manager.h"
 #include "race/opponent/fly_jet.h"
+#include "race/presentation/start_presentation.h"
 #include "race/trigger_system.h"
 #include "race_ui/ui_controller.h"
 #include "scenario/scenario_support.h"
@@ -662,6 +664,62 @@ TEST(WholeRace, TheSameRaceTwiceStepsEveryBodyThroughTheSameStates) {
   ASSERT_GT(nudged.size(), *nudgedAt);
   for (std::size_t k = 0; k < *nudgedAt; ++k) ASSERT_EQ(nudged[k], first[k]) << "before the nudge, step " << k;
   EXPECT_NE(nudged[*nudgedAt], first[*nudgedAt]);
+}
+
+TEST(WholeRace, AWatchedRaceComesOutLikeTheUnwatchedOneWhoseSpectatorsRimsAndGlowsStayPut) {
+  // The race tool's engine is unwatched; the same race watched (as under a window) must come out
+  // the same, bit for bit, while the presentation it skipped does run.
+  struct Run {
+    std::vector<std::uint64_t> hashes;
+    std::string slip;
+    int spectators = 0, facingTheCar = 0;
+    int rims = 0, rimsTurned = 0;
+    int glows = 0, glowsUnderTheirCar = 0;
+  };
+  const auto race = [](bool watched) {
+    HeadlessRace r(ShippedContent(), {.level = 7, .car = 2});
+    EXPECT_FALSE(r.GetEngine().Watched());
+    r.GetEngine().SetWatched(watched);
+    auto& hash = r.GetEngine().AddSystem<BodyStateHash>(r.GetEngine());
+    auto driver = MakeDriver(DriverKind::perfect);
+    Run out;
+    out.slip = TimeSlipJson(r.Run(*driver));
+    out.hashes = hash.perStep;
+    const sl::GameObject* car = r.PlayerCar();
+    for (sl::GameObject* o : r.GetEngine().Objects()) {
+      if (const Wheel* w = o->GetComponent<Wheel>(); w && w->rim) {
+        ++out.rims;
+        if (!(w->rim->LocalRotation() == sl::Quaternion::Identity())) ++out.rimsTurned;
+      }
+      if (const CarGlow* g = o->GetComponent<CarGlow>(); g && g->RaycatOrigin) {
+        ++out.glows;
+        sl::Vector3 apart = g->RaycatOrigin->transform.Position() - o->transform.Position();
+        apart.y = 0;
+        if (apart.Magnitude() < 1) ++out.glowsUnderTheirCar;
+      }
+      if (!o->GetComponent<Audience>() || !car) continue;
+      ++out.spectators;
+      sl::Vector3 toCar = car->transform.Position() - o->transform.Position();
+      toCar.y = 0;
+      if (sl::Vector3::Dot(o->transform.Forward(), toCar.Normalized()) > 0.99999f) ++out.facingTheCar;
+    }
+    return out;
+  };
+  const Run unwatched = race(false);
+  const Run watched = race(true);
+  EXPECT_EQ(watched.slip, unwatched.slip);
+  ASSERT_EQ(watched.hashes.size(), unwatched.hashes.size());
+  for (std::size_t k = 0; k < watched.hashes.size(); ++k)
+    ASSERT_EQ(watched.hashes[k], unwatched.hashes[k]) << "first difference at step " << k;
+  ASSERT_GT(watched.spectators, 0);
+  EXPECT_EQ(watched.facingTheCar, watched.spectators);
+  EXPECT_EQ(unwatched.facingTheCar, 0);
+  ASSERT_GT(watched.rims, 0);
+  EXPECT_GT(watched.rimsTurned, 0) << "the cars' rims spin as they drive";
+  EXPECT_EQ(unwatched.rimsTurned, 0);
+  ASSERT_GT(watched.glows, 0);
+  EXPECT_EQ(watched.glowsUnderTheirCar, watched.glows);
+  EXPECT_EQ(unwatched.glowsUnderTheirCar, 0) << "an unwatched glow stays where it was built";
 }
 
 TEST(WholeRace, AnIdlePlayerNeverLeavesTheLineAndLoses) {

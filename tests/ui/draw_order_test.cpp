@@ -1,6 +1,7 @@
 // Draw order, topmost-wins hit testing, canvas groups and masks.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,42 @@ TEST_F(Tree, CanvasesBySortOrderThenCreationAndTreesInPreOrder) {
   engine.Find("second")->GetComponent<Image>()->SetEnabled(false);
   b->GetComponent<Canvas>()->SetEnabled(false);
   EXPECT_EQ(Names(), (std::vector<std::string>{"top", "panel"}));
+}
+
+TEST_F(Tree, TheHitIsTheLastGraphicOfTheDrawListUnderThePoint) {
+  // Every image covers the centre, so the hit there is whatever the draw list ends with.
+  GameObject* top = NewCanvas("Top", 5);
+  GameObject* a = NewCanvas("A", 0);
+  GameObject* b = NewCanvas("B", 0);
+  Img("top", top);
+  Image* panel = Img("panel", a);
+  Image* child = Img("panel.child", &panel->gameObject);
+  Img("panel.child.grandchild", &child->gameObject);
+  Img("second", a);
+  Img("b", b);
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    const char* hit;
+  } steps[] = {
+      {"as built", [] {}, "top"},
+      {"top canvas drawn first", [&] { top->GetComponent<Canvas>()->sortOrder = -1; }, "b"},
+      {"canvas B off", [&] { b->GetComponent<Canvas>()->SetEnabled(false); }, "second"},
+      {"second first among A's children", [&] { engine.Find("second")->transform.SetAsFirstSibling(); },
+       "panel.child.grandchild"},
+      {"grandchild inactive", [&] { engine.Find("panel.child.grandchild")->SetActive(false); }, "panel.child"},
+      {"child's image off", [&] { child->SetEnabled(false); }, "panel"},
+      {"a second image on the panel's object", [&] { panel->gameObject.AddComponent<Image>(); }, "panel"},
+      {"canvas A off", [&] { a->GetComponent<Canvas>()->SetEnabled(false); }, "top"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.apply();
+    ASSERT_FALSE(Names().empty());
+    EXPECT_EQ(Names().back(), step.hit);
+    EXPECT_EQ(HitName(kCentre), step.hit);
+    EXPECT_EQ(Raycast(engine, kCentre), DrawList(engine).back());
+  }
 }
 
 TEST_F(Tree, NestedCanvasDrawsAsItsOwnTree) {

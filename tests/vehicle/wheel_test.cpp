@@ -5,6 +5,9 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/physics/physics.h"
 #include "vehicle/drag_strip.h"
 #include "vehicle/drive_force.h"
 #include "vehicle/ground_surface.h"
@@ -117,6 +120,32 @@ TEST(Wheel, DriveTorquePullsTheWheelSpeedTowardsTheTarget) {
     ASSERT_TRUE(w.grounded);
     ASSERT_GT(w.rawRPM, 100) << "rolling forward reads positive";
     EXPECT_NEAR(w.currentRPM, w.rawRPM + (3000 - w.rawRPM) * c.share, 0.01f) << "torque " << c.torque;
+  }
+}
+
+TEST(Wheel, TheRimSpinsWhileWatchedOrWhileAColliderRidesOnIt) {
+  // Unwatched, nothing but a collider on the rim reads its spin, so only then does it still turn.
+  const struct {
+    bool watched, rimCollider, spins;
+  } cases[] = {{true, false, true}, {false, false, false}, {false, true, true}, {true, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "watched " << c.watched << ", collider on the rim " << c.rimCollider);
+    WheelRig rig({.body = [&](sl::GameObject& root) {
+      sl::Transform* w = root.transform.Find("Suspension/Wheel");
+      ASSERT_NE(w, nullptr);
+      sl::GameObject* rim = root.GetEngine().CreateObject("Rim", &w->gameObject);
+      root.GetEngine().CreateObject("Tire", rim);
+      Wheel* wheel = w->gameObject.GetComponent<Wheel>();
+      wheel->rimWidth = 0.2f;
+      wheel->generateHardCollider = c.rimCollider;
+    }});
+    ASSERT_NE(rig.wheel->rim, nullptr);
+    ASSERT_EQ(rig.wheel->rim->gameObject.GetComponentInChildren<sl::Collider>() != nullptr, c.rimCollider);
+    rig.run.GetEngine().SetWatched(c.watched);
+    const sl::Quaternion before = rig.wheel->rim->LocalRotation();
+    rig.StepAt({0, 0, 6});
+    ASSERT_GT(std::fabs(rig.wheel->currentRPM), 100) << "the wheel rolls";
+    EXPECT_EQ(!(rig.wheel->rim->LocalRotation() == before), c.spins);
   }
 }
 

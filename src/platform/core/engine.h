@@ -138,6 +138,12 @@ class Engine {
   /// Master volume 0..1 applied to every audio source.
   float AudioVolume() const { return audioVolume_; }
   void SetAudioVolume(float v) { audioVolume_ = v; }
+  /// Whether anything may look at the scene. A headless tool that only reads results (the race
+  /// and balance commands) marks its engine unwatched; presentation-only work whose result no game
+  /// code reads (spectators turning to the car) may then be skipped. A renderer marks it watched
+  /// again. Watched by default, so a headless run shows what a window would.
+  bool Watched() const { return watched_; }
+  void SetWatched(bool watched) { watched_ = watched; }
 
   // ---------------------------------------------------------------- objects
   /// Makes an empty, active object (child of `parent` keeping local pose 0 when given).
@@ -296,6 +302,7 @@ class Engine {
   SleepTimeout sleepTimeout_ = SleepTimeout::SystemSetting;
   float audioVolume_ = 1;
   std::unique_ptr<AddressOpener> addressOpener_;
+  bool watched_ = true;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order; nulls are compacted at frame end

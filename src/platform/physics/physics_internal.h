@@ -206,7 +206,9 @@ struct PhysicsWorld::Impl {
   template <class Call>
   void DeliverToObject(GameObject& o, Call& call);
 
-  // Queries.
+  // Queries. The ray walk's stack is kept: Bullet's own broadphase ray test allocates one for
+  // every ray.
+  btAlignedObjectArray<const btDbvtNode*> rayStack;
   void Ray(Vector3 origin, Vector3 dir, float maxDistance, LayerMask mask, const Rigidbody* ignore, RaycastHit* nearest,
            std::vector<RaycastHit>* all);
 };

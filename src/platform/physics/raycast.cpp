@@ -198,7 +198,18 @@ void PhysicsWorld::Impl::Ray(Vector3 origin, Vector3 direction, float maxDistanc
     cb.m_signs[k] = cb.m_rayDirectionInverse[k] < 0;
   }
   cb.m_lambda_max = length;
-  broadphase.rayTest(cb.origin, cb.origin + cb.dir * length, cb);
+  // What broadphase.rayTest does (the moving set's tree, then the resting set's, each walked the
+  // same way), on the kept stack.
+  struct Leaves : btDbvt::ICollide {
+    RayCallback* cb = nullptr;
+    void Process(const btDbvtNode* leaf) override { cb->process(static_cast<const btBroadphaseProxy*>(leaf->data)); }
+  } leaves;
+  leaves.cb = &cb;
+  const btVector3 to = cb.origin + cb.dir * length;
+  const btVector3 noMargin(0, 0, 0);
+  for (const btDbvt& set : broadphase.m_sets)
+    set.rayTestInternal(set.m_root, cb.origin, to, cb.m_rayDirectionInverse, cb.m_signs, cb.m_lambda_max, noMargin,
+                        noMargin, rayStack, leaves);
 }
 
 bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, LayerMask mask,

@@ -636,6 +636,7 @@ Renderer::Renderer(Engine& engine) : Renderer(engine, RendererOptions{}) {}
 
 Renderer::Renderer(Engine& engine, RendererOptions options)
     : impl_(std::make_unique<Impl>(engine, std::move(options))) {
+  engine.SetWatched(true);  // what it draws must be whole
   impl_->lighting = &lighting;
   impl_->ready = impl_->Init();
   if (!impl_->ready) debug::Log("render: cannot draw: " + impl_->problem);

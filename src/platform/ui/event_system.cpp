@@ -41,26 +41,58 @@ ScrollRect* ScrollerFor(const GameObject& object) {
 
 }  // namespace
 
-std::vector<Graphic*> DrawList(const Engine& engine) {
+namespace {
+/// Enabled canvases in drawing order.
+std::vector<Canvas*> DrawnCanvases(const Engine& engine) {
   std::vector<Canvas*> canvases = engine.FindObjectsOfType<Canvas>();
   std::erase_if(canvases, [](const Canvas* c) { return !c->IsEnabled(); });
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  return canvases;
+}
+}  // namespace
+
+std::vector<Graphic*> DrawList(const Engine& engine) {
   std::vector<Graphic*> out;
-  for (const Canvas* c : canvases) CollectGraphics(c->gameObject, true, out);
+  for (const Canvas* c : DrawnCanvases(engine)) CollectGraphics(c->gameObject, true, out);
   return out;
 }
 
+namespace {
+
+bool Hits(const Engine& engine, const Graphic& g, Vector2 canvasPoint) {
+  if (!g.raycastTarget || !g.GetUIRect()->Contains(canvasPoint)) return false;
+  if (!ui::InputReaches(engine, g.gameObject)) return false;  // under a modal panel
+  return ui::GroupsAllowRaycasts(g.gameObject) && InsideMasks(g, canvasPoint);
+}
+
+// CollectGraphics backwards (children last to first, then the object's own graphics last to
+// first), stopping at the first hit: the topmost, without listing everything under it.
+Graphic* TopmostHit(const Engine& engine, const GameObject& object, bool root, Vector2 canvasPoint) {
+  if (!object.ActiveInHierarchy() || object.IsDestroyPending()) return nullptr;
+  if (!root && object.GetComponent<Canvas>()) return nullptr;
+  const auto& children = object.transform.Children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    if (Graphic* g = TopmostHit(engine, (*it)->gameObject, false, canvasPoint)) return g;
+  if (!object.GetComponent<Graphic>()) return nullptr;
+  // GetComponents<Graphic>() backwards, without making the list (the object is not dying, so
+  // neither is any of its components unless destroyed on its own).
+  const auto& components = object.Components();
+  for (auto it = components.rbegin(); it != components.rend(); ++it) {
+    auto* g = dynamic_cast<Graphic*>(it->get());
+    if (g && !g->IsDestroyPending() && g->IsEnabled() && g->GetUIRect() && Hits(engine, *g, canvasPoint)) return g;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 Graphic* Raycast(const Engine& engine, Vector2 screenPoint) {
   const Vector2 p = Canvas::ScreenToCanvas(engine, screenPoint);
-  const std::vector<Graphic*> list = DrawList(engine);
-  for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    Graphic* g = *it;
-    if (!g->raycastTarget || !g->GetUIRect()->Contains(p)) continue;
-    if (!ui::InputReaches(engine, g->gameObject)) continue;  // under a modal panel
-    if (!ui::GroupsAllowRaycasts(g->gameObject) || !InsideMasks(*g, p)) continue;
-    return g;
-  }
+  const std::vector<Canvas*> canvases = DrawnCanvases(engine);
+  // The last graphic of DrawList(engine) that the point hits.
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
+    if (Graphic* g = TopmostHit(engine, (*it)->gameObject, true, p)) return g;
   return nullptr;
 }
 

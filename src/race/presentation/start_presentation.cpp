@@ -96,6 +96,10 @@ bool Same(const Quaternion& a, const Quaternion& b) {
 }  // namespace
 
 void Audience::Update() {
+  // The turn and the cheer's hop are only ever seen: unwatched, neither runs.
+  const bool watched = GetEngine().Watched();
+  if (sl::Animator* a = animator.Get(); a && a->IsEnabled() != watched) a->SetEnabled(watched);
+  if (!watched) return;
   const GameManager* gm = GameManager::GM.Get();
   const sl::GameObject* car = gm ? gm->Current_Car.Get() : nullptr;
   if (!car) return;
@@ -118,6 +122,7 @@ void Audience::Update() {
 // ---------------------------------------------------------------- CarGlow
 
 void CarGlow::FixedUpdate() {
+  if (!GetEngine().Watched()) return;  // only ever seen
   const sl::GameObject* origin = RaycatOrigin.Get();
   const sl::PhysicsWorld* world = sl::PhysicsWorld::Of(GetEngine());
   if (!origin || !world) return;

@@ -59,7 +59,8 @@ class Boost_Anim : public sl::Component {
 };
 
 /// A spectator: picks one of six animations and a size when enabled and keeps facing the player's
-/// car horizontally.
+/// car horizontally. While the engine is unwatched it neither turns nor cheers (its animator is
+/// off): nothing but the picture reads either.
 class Audience : public sl::Component {
  public:
   sl::Ref<sl::Animator> animator;
@@ -78,7 +79,8 @@ class Audience : public sl::Component {
 
 /// Keeps its object (the glow) on the road under a car: each physics step a ray goes straight down
 /// from `RaycatOrigin` + `offset`; on a collider tagged "Road" the glow moves to the hit point +
-/// `tempOffset` and lies flat on the surface. Elsewhere it stays where it was.
+/// `tempOffset` and lies flat on the surface. Elsewhere it stays where it was. While the engine
+/// is unwatched it does nothing: only the picture reads where the glow is.
 class CarGlow : public sl::Component {
  public:
   sl::Ref<sl::GameObject> RaycatOrigin;
