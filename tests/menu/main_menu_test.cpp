@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,7 @@ struct RateCase {
   bool rated;
   bool opens;
   int counterAfter;
+  friend void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RatePopUp : public ::testing::TestWithParam<RateCase> {};
@@ -159,7 +161,8 @@ struct RewardCase {
   const char* name;
   int unlocked;  // persisted "LevelsUnlocked"
   int unlockedAfter;
-  int enabledButtons;  // of thirty, all disabled before
+  int enabledButtons;  // of thirty, all disabled before  friend void PrintTo(const RewardCase& c, std::ostream* os) {
+                       // *os << c.name; }
 };
 
 class RewardComplete : public ::testing::TestWithParam<RewardCase> {};
@@ -221,6 +224,7 @@ struct AddressCase {
   void (MainMenuController::*operation)();
   std::vector<std::string> opened;
   const char* event;
+  friend void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MenuAddresses : public ::testing::TestWithParam<AddressCase> {};
