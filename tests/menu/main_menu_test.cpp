@@ -280,10 +280,19 @@ TEST(MainMenu, TutorialCountsTheStartAndItsSceneIsRefusedUntilItExists) {
   w.RunFor(1.5);
   w.Tap(sl::Key::T);
   EXPECT_EQ(GameManager::RatePopUpCounter, 1);
-  EXPECT_TRUE(w.Shown("loading"));
   EXPECT_TRUE(w.log.Contains("scene '10' is not in the build; load ignored"));
   w.RunFor(1);
   EXPECT_EQ(w.engine().ActiveSceneName(), kMenuScene);
+  EXPECT_FALSE(w.Shown("loading")) << "no overlay over a load that never comes";
+  EXPECT_TRUE(w.Shown("MMPanel"));
+
+  // With a tutorial scene in the build the overlay covers its background load.
+  w.engine().RegisterScene(kTutorialScene, kTutorialBuildIndex, [](sl::Engine& e) { e.CreateObject("Tutorial"); });
+  w.Tap(sl::Key::T);
+  EXPECT_EQ(GameManager::RatePopUpCounter, 2);
+  EXPECT_TRUE(w.Shown("loading"));
+  w.RunFor(0.5);
+  EXPECT_EQ(w.engine().ActiveSceneName(), kTutorialScene);
 }
 
 TEST(MainMenu, ExitButtonOpensThePromptAndLogsTheScene) {
