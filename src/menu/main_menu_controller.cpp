@@ -185,8 +185,10 @@ sl::Sequence MainMenuController::Co_TrackSelection_To_GamePlay(int levelIndex) {
 
 void MainMenuController::Tutorial() {
   GameManager::RatePopUpCounter += 1;
-  GetEngine().LoadSceneAsync(kTutorialScene);
-  SetActive(loading, true);
+  sl::Engine& e = GetEngine();
+  e.LoadSceneAsync(kTutorialScene);  // refused, with the engine's log line, while the build lacks it
+  // Without the scene nothing would ever take the overlay away again.
+  if (e.HasScene(kTutorialScene)) SetActive(loading, true);
 }
 
 void MainMenuController::ExitFromMain() {

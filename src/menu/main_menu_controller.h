@@ -83,6 +83,8 @@ class MainMenuController : public MenuNavigation, public MainMenuStatics {
   void CarSelectPanel_To_TrackSelection() override;
   void TrackSelection_To_CarSelectPanel();
   void TrackSelection_To_GamePlay(int levelIndex) override;
+  /// Counts a start, loads the tutorial scene in the background and shows the loading overlay.
+  /// While the build has no tutorial scene the load is refused and the overlay stays hidden.
   void Tutorial();
   void ExitFromMain();
   void More();

@@ -260,10 +260,10 @@ void BuildMenuScene(sl::Engine& e, const GameplayContent& content) {
   menu->leaderBoards = map.rivals;
   menu->Sm = map.slider;
   for (sl::Button* b : map.levelButtons) menu->allLevels.emplace_back(b);
-  // The rewarded unlock of the next level sits on the level map, under the coins.
+  // The rewarded unlock of the next level sits on the level map, facing its Play buttons.
   auto* unlock = map.panel->AddComponent<RewardedLevelUnlock>();
   unlock->menu = menu;
-  Press(e, "Btn_UnlockNext", map.panel, {417, 205}, {190, 36}, "UNLOCK NEXT (U)", Color(0.55f, 0.36f, 0.02f, 0.95f),
+  Press(e, "Btn_UnlockNext", map.panel, {-372, -138}, {220, 50}, "UNLOCK NEXT (U)", Color(0.55f, 0.36f, 0.02f, 0.95f),
         {sl::Key::U}, On(unlock, &RewardedLevelUnlock::WatchVideoToUnlock));
 
   // The menu's own camera frames the garage's car; the level map's scenery has its own camera.

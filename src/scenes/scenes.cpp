@@ -49,7 +49,8 @@ void RegisterScenes(sl::Engine& engine, std::shared_ptr<const GameplayContent> c
     BuildGameplayScene(e, *content);
     BuildExitPrompt(e);  // a race started with --level has no earlier scene that built it
   });
-  engine.RegisterScene(kMenuScene, kMenuBuildIndex, [content](sl::Engine& e) { BuildMenuScene(e, *content); });
+  engine.RegisterScene(kMenuScene, kMenuBuildIndex,
+                       [content = std::move(content)](sl::Engine& e) { BuildMenuScene(e, *content); });
 }
 
 }  // namespace game

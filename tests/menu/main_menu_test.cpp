@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,7 @@ struct RateCase {
   bool rated;
   bool opens;
   int counterAfter;
+  friend void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RatePopUp : public ::testing::TestWithParam<RateCase> {};
@@ -159,7 +161,8 @@ struct RewardCase {
   const char* name;
   int unlocked;  // persisted "LevelsUnlocked"
   int unlockedAfter;
-  int enabledButtons;  // of thirty, all disabled before
+  int enabledButtons;  // of thirty, all disabled before  friend void PrintTo(const RewardCase& c, std::ostream* os) {
+                       // *os << c.name; }
 };
 
 class RewardComplete : public ::testing::TestWithParam<RewardCase> {};
@@ -221,6 +224,7 @@ struct AddressCase {
   void (MainMenuController::*operation)();
   std::vector<std::string> opened;
   const char* event;
+  friend void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MenuAddresses : public ::testing::TestWithParam<AddressCase> {};
@@ -276,10 +280,19 @@ TEST(MainMenu, TutorialCountsTheStartAndItsSceneIsRefusedUntilItExists) {
   w.RunFor(1.5);
   w.Tap(sl::Key::T);
   EXPECT_EQ(GameManager::RatePopUpCounter, 1);
-  EXPECT_TRUE(w.Shown("loading"));
   EXPECT_TRUE(w.log.Contains("scene '10' is not in the build; load ignored"));
   w.RunFor(1);
   EXPECT_EQ(w.engine().ActiveSceneName(), kMenuScene);
+  EXPECT_FALSE(w.Shown("loading")) << "no overlay over a load that never comes";
+  EXPECT_TRUE(w.Shown("MMPanel"));
+
+  // With a tutorial scene in the build the overlay covers its background load.
+  w.engine().RegisterScene(kTutorialScene, kTutorialBuildIndex, [](sl::Engine& e) { e.CreateObject("Tutorial"); });
+  w.Tap(sl::Key::T);
+  EXPECT_EQ(GameManager::RatePopUpCounter, 2);
+  EXPECT_TRUE(w.Shown("loading"));
+  w.RunFor(0.5);
+  EXPECT_EQ(w.engine().ActiveSceneName(), kTutorialScene);
 }
 
 TEST(MainMenu, ExitButtonOpensThePromptAndLogsTheScene) {

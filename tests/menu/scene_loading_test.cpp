@@ -2,6 +2,7 @@
 // delayed gameplay load and the loading hints.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ struct IntroCase {
   double introEnds;  // s after the scene opened when the intro hides its object; -1: it stays
   bool textShownAtStart;
   bool garageAtOnce;
-  int adRequests;  // at placement 1, from the intro
+  int adRequests;  // at placement 1, from the intro  friend void PrintTo(const IntroCase& c, std::ostream* os) { *os <<
+                   // c.name; }
 };
 
 class MenuIntro : public ::testing::TestWithParam<IntroCase> {};
@@ -121,6 +123,7 @@ TEST(ExitPrompt, BackKeyTwiceOpensOnePromptAndNoClosesIt) {
 struct TimeScaleCase {
   const char* name;
   float before;
+  friend void PrintTo(const TimeScaleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ExitPromptTimeScale : public ::testing::TestWithParam<TimeScaleCase> {};
