@@ -286,8 +286,13 @@ void MainMenuController::RewardComplete() {
     const int after = progress.LevelsUnlocked();
     sl::debug::Log("afterRewardComplete" + std::to_string(after));
     LevelsUnlocked = after;
+    // The level the video paid for must be playable: the play button reads "Player_Position",
+    // which otherwise moves only with a win, so it follows "LevelsUnlocked" here as it does there.
+    progress.SetPlayerPosition(after);
   }
   if (New_LeaderBoard* rivals = leaderBoards.Get()) rivals->openRivals();
+  for (const sl::Ref<LevelChecker>& grid : levelGrids)
+    if (LevelChecker* g = grid.Get()) g->Refresh();
   if (SliderMenu* slider = Sm.Get()) slider->NextButton();
   for (int i = 0; i <= LevelsUnlocked && i < static_cast<int>(allLevels.size()); ++i)
     if (sl::Button* b = allLevels[static_cast<std::size_t>(i)].Get()) b->interactable = true;

@@ -31,6 +31,7 @@ class Text;
 namespace game {
 
 class AdsManager;
+class LevelChecker;
 class New_LeaderBoard;
 class SliderMenu;
 
@@ -60,12 +61,13 @@ class MainMenuController : public MenuNavigation, public MainMenuStatics {
   std::vector<sl::Ref<sl::Button>> allLevels;  ///< the level map's buttons, level 1 first
   sl::Ref<New_LeaderBoard> leaderBoards;
   sl::Ref<SliderMenu> Sm;
-  sl::Ref<sl::GameObject> RatePanel;  ///< the rating pop-up's root
-  sl::Ref<sl::PanelTween> RatePopUp;  ///< the rating pop-up's box
-  std::string Privacy_Link;           ///< full address of the privacy page
-  std::string Store_Link;             ///< full address of the maker's store page (More)
-  std::string Rate_Link;              ///< the application id on the store
-  std::string storeAddress;           ///< the store's web address, in front of "/store/apps/details"
+  std::vector<sl::Ref<LevelChecker>> levelGrids;  ///< the level map's locks, refreshed after a rewarded unlock
+  sl::Ref<sl::GameObject> RatePanel;              ///< the rating pop-up's root
+  sl::Ref<sl::PanelTween> RatePopUp;              ///< the rating pop-up's box
+  std::string Privacy_Link;                       ///< full address of the privacy page
+  std::string Store_Link;                         ///< full address of the maker's store page (More)
+  std::string Rate_Link;                          ///< the application id on the store
+  std::string storeAddress;                       ///< the store's web address, in front of "/store/apps/details"
   sl::Ref<sl::Text> _txt_Coins, _txt_Coins1, _txt_Coins2;
 
   // ---- run-time state

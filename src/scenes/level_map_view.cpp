@@ -208,6 +208,7 @@ LevelMapView BuildLevelMapView(sl::Engine& engine, GameObject* canvas, const Gam
   auto* grid = panel->AddComponent<LevelChecker>();
   auto* slideLocks = panel->AddComponent<LevelChecker>();
   view.slider = slider;
+  view.levelGrids = {grid, slideLocks};
   view.rivals = rivals;
   view.play = play;
   play->MC = menu;

@@ -259,6 +259,7 @@ void BuildMenuScene(sl::Engine& e, const GameplayContent& content) {
   menu->_txt_Coins2 = map.coins;
   menu->leaderBoards = map.rivals;
   menu->Sm = map.slider;
+  for (LevelChecker* grid : map.levelGrids) menu->levelGrids.emplace_back(grid);
   for (sl::Button* b : map.levelButtons) menu->allLevels.emplace_back(b);
   // The rewarded unlock of the next level sits on the level map, facing its Play buttons.
   auto* unlock = map.panel->AddComponent<RewardedLevelUnlock>();

@@ -20,6 +20,7 @@ namespace game {
 
 class Car_Selection;
 class MenuNavigation;
+class LevelChecker;
 class New_LeaderBoard;
 class SliderMenu;
 class selectOpponent;
@@ -48,6 +49,7 @@ struct LevelMapView {
   New_LeaderBoard* rivals = nullptr;
   selectOpponent* play = nullptr;
   std::vector<sl::Button*> levelButtons;  ///< allLevels: one per level, level 1 first
+  std::vector<LevelChecker*> levelGrids;  ///< the locks on the level buttons and on the slides
   sl::Button* back = nullptr;             ///< the level map's Back button (the scene builder binds it)
   sl::Text* coins = nullptr;              ///< one of the menu's three coin read-outs
 };

@@ -161,8 +161,8 @@ struct RewardCase {
   const char* name;
   int unlocked;  // persisted "LevelsUnlocked"
   int unlockedAfter;
-  int enabledButtons;  // of thirty, all disabled before  friend void PrintTo(const RewardCase& c, std::ostream* os) {
-                       // *os << c.name; }
+  int enabledButtons;  // of thirty, all disabled before
+  friend void PrintTo(const RewardCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RewardComplete : public ::testing::TestWithParam<RewardCase> {};
@@ -179,6 +179,8 @@ TEST_P(RewardComplete, UnlocksOneLevelBelowTheLast) {
   m.RewardComplete();
   EXPECT_EQ(SavedProgress(w.store).LevelsUnlocked(), c.unlockedAfter);
   EXPECT_EQ(m.LevelsUnlocked, c.unlockedAfter);
+  // The rival ladder follows, so the level paid for can be played.
+  EXPECT_EQ(SavedProgress(w.store).PlayerPosition(), c.unlocked == c.unlockedAfter ? 1 : c.unlockedAfter);
   const auto enabled = std::count_if(m.allLevels.begin(), m.allLevels.end(), [](auto& b) { return b->interactable; });
   EXPECT_EQ(enabled, c.enabledButtons);
   if (c.enabledButtons > 0) {
@@ -197,7 +199,9 @@ INSTANTIATE_TEST_SUITE_P(MainMenu, RewardComplete,
 TEST(MainMenu, TheLevelMapsVideoOfferUnlocksTheNextLevelOnlyForItsOwnVideo) {
   MenuWorld w;
   SavedProgress(w.store).SetLevelsUnlocked(3);
+  SavedProgress(w.store).SetPlayerPosition(3);
   EnterOnGarage(w);
+  MainMenuStatics::currentLevel = 2;  // the map opens on level 3, the highest unlocked
   w.menu().CarSelectPanel_To_TrackSelection();
   ASSERT_GT(w.TimeUntil([&] { return w.Shown("RivalSelection"); }, 6), 0);
 
@@ -216,6 +220,19 @@ TEST(MainMenu, TheLevelMapsVideoOfferUnlocksTheNextLevelOnlyForItsOwnVideo) {
   EXPECT_EQ(SavedProgress(w.store).LevelsUnlocked(), 4);
   w.manager->RewardedAdCompletedCallback();  // once per video
   EXPECT_EQ(SavedProgress(w.store).LevelsUnlocked(), 4);
+
+  // The map moves on to the level paid for, and it can be played at once.
+  w.RunFor(2);
+  ASSERT_NE(selectOpponent::instance.Get(), nullptr);
+  EXPECT_EQ(selectOpponent::instance->current, 4);
+  sl::Button* play = w.menu().leaderBoards->selectLeader.Get();
+  ASSERT_NE(play, nullptr);
+  EXPECT_TRUE(play->interactable);
+  for (const auto& grid : w.menu().levelGrids) {
+    ASSERT_GE(grid->Levels_Lock.size(), 5u);
+    EXPECT_FALSE(grid->Levels_Lock[3]->ActiveSelf()) << "level 4 still shows its lock";
+    EXPECT_TRUE(grid->Levels_Lock[4]->ActiveSelf());
+  }
 }
 
 struct AddressCase {

@@ -231,7 +231,7 @@ void selectOpponent::RewardGain_WatchVideoAndPlayLevel() {
 
 // ---------------------------------------------------------------- LevelChecker
 
-void LevelChecker::OnEnable() {
+void LevelChecker::Refresh() {
   for (const auto& l : Levels)
     if (sl::Image* image = l.Get()) image->raycastTarget = false;
   for (const auto& lock : Levels_Lock) Show(lock, true);

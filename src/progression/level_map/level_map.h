@@ -134,7 +134,10 @@ class LevelChecker : public sl::Component {
   std::vector<sl::Ref<sl::Image>> Levels;
   std::vector<sl::Ref<sl::GameObject>> Levels_Lock;
 
-  void OnEnable() override;
+  /// Reads "LevelsUnlocked" again and sets the touches and locks (also run whenever enabled).
+  void Refresh();
+
+  void OnEnable() override { Refresh(); }
 };
 
 /// The ten-place rival ladder.
