@@ -16,9 +16,9 @@
 namespace sl::net {
 
 struct Limits {
-  std::size_t maxBytes = 0;     ///< a body larger than this fails the transfer ("too large"); 0: no limit
-  int connectTimeoutMs = 5000;  ///< connecting to the host
-  int stallTimeoutMs = 10000;   ///< no byte received for this long fails the transfer
+  std::size_t maxBytes = 0;      ///< a body larger than this fails the transfer ("too large"); 0: no limit
+  int connectTimeoutMs = 5000;   ///< connecting to the host
+  int stallTimeoutMs = 10000;    ///< no byte received for this long fails the transfer
 };
 
 /// One GET. Progress and completion are read on the main thread while the worker runs it.
