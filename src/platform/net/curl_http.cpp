@@ -17,8 +17,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Upper bound on one wait of the worker: cancellations and stalls are noticed within it.
+// Upper bound on one wait of the worker while transfers run: cancellations and stalls are noticed
+// within it.
 constexpr milliseconds kMaxWait{50};
+constexpr milliseconds kIdleWait{1000};
 constexpr long kMaxRedirects = 5;
 
 class CurlTransfer final : public Transfer {
@@ -203,9 +205,10 @@ void CurlHttp::Worker::Run() {
       if (msg->msg == CURLMSG_DONE) Complete(msg->easy_handle, msg->data.result);
     }
 
-    auto wait = kMaxWait;
+    // Idle, only the next check and new work (which wakes the poll) matter.
+    auto wait = active.empty() ? kIdleWait : kMaxWait;
     if (!check && !checkUrl.empty()) {
-      wait = std::clamp(std::chrono::duration_cast<milliseconds>(nextCheck - Clock::now()), milliseconds(0), kMaxWait);
+      wait = std::clamp(std::chrono::duration_cast<milliseconds>(nextCheck - Clock::now()), milliseconds(0), wait);
     }
     curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
   }
