@@ -81,6 +81,7 @@ std::function<void()> On(T* target, void (T::*operation)()) {
 }  // namespace
 
 ConsentScript* BuildConsentDialog(sl::Engine& e, const std::string& privacyAddress) {
+  if (!e.GetSystem<sl::UIEventSystem>()) e.AddSystem<sl::UIEventSystem>(e);  // the dialog's buttons and keys
   GameObject* layer = e.CreateObject("Consent Canvas");
   layer->AddComponent<sl::Canvas>()->sortOrder = kConsentLayer;
   auto* consent = layer->AddComponent<ConsentScript>();
@@ -112,6 +113,7 @@ ConsentScript* BuildConsentDialog(sl::Engine& e, const std::string& privacyAddre
 }
 
 SC_Manager* BuildRateUsPanel(sl::Engine& e) {
+  if (!e.GetSystem<sl::UIEventSystem>()) e.AddSystem<sl::UIEventSystem>(e);
   GameObject* layer = e.CreateObject("RateUs Canvas");
   layer->AddComponent<sl::Canvas>()->sortOrder = kRateUsLayer;
   auto* manager = layer->AddComponent<SC_Manager>();

@@ -287,7 +287,11 @@ sl::GameObject* NoticeBand(sl::Engine& engine) {
 TEST(SaveNoticeOnScreen, ShowsOverTheFirstScreensWithoutBlockingThem) {
   sl::testing::TempDir dir;
   sl::debug::SetEchoToStderr(false);
-  sl::SqliteStore::Open(dir / "progress.db")->SetInt("CoinsGame", 5);
+  {
+    auto fresh = sl::SqliteStore::Open(dir / "progress.db");
+    fresh->SetInt("CoinsGame", 5);
+    fresh->SetInt("showConsent", 1);  // answered before: the first scene moves on at once
+  }
   NewerVersion(dir / "progress.db");
   auto store = sl::SqliteStore::Open(dir / "progress.db");
 
