@@ -287,11 +287,7 @@ sl::GameObject* NoticeBand(sl::Engine& engine) {
 TEST(SaveNoticeOnScreen, ShowsOverTheFirstScreensWithoutBlockingThem) {
   sl::testing::TempDir dir;
   sl::debug::SetEchoToStderr(false);
-  {
-    auto fresh = sl::SqliteStore::Open(dir / "progress.db");
-    fresh->SetInt("CoinsGame", 5);
-    fresh->SetInt("showConsent", 1);  // answered before: the first scene moves on at once
-  }
+  sl::SqliteStore::Open(dir / "progress.db")->SetInt("CoinsGame", 5);
   NewerVersion(dir / "progress.db");
   auto store = sl::SqliteStore::Open(dir / "progress.db");
 
@@ -301,7 +297,9 @@ TEST(SaveNoticeOnScreen, ShowsOverTheFirstScreensWithoutBlockingThem) {
   RegisterScenes(engine, fs::path(SL_ASSET_DIR));
   SaveNotice* notice = InstallSaveNotice(engine, [&] { return SaveNoticeText(*store); });
   engine.LoadScene(kFirstScene);
-  run.RunFrames(120);  // past the first scene change
+  run.RunFrames(5);
+  run.TapKey(run.Frame() + 1, sl::Key::N);  // the first scene's consent dialog (the save is not read)
+  run.RunFrames(120);                       // past the first scene change
 
   ASSERT_EQ(engine.Find(SaveNotice::kObjectName), &notice->gameObject);
   EXPECT_NE(engine.ActiveSceneName(), std::string(kFirstScene));
