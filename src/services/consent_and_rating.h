@@ -82,8 +82,8 @@ class SC_Manager : public sl::Component {
   static inline bool ShowRateUs = true;
 
   // ---- authored (built with the manager's object, so they travel with it)
-  sl::Ref<sl::GameObject> RPU_Root;  ///< shown when the panel opens, hidden when it has closed
-  sl::Ref<sl::PanelTween> RPU_Panel;  ///< the animated box; one Play() is one open or close
+  sl::Ref<sl::GameObject> RPU_Root;   ///< shown when the panel opens, hidden when it has closed
+  sl::Ref<sl::PanelTween> RPU_Panel;  ///< the animated box, opened and closed by its tween
   sl::Ref<sl::Button> RPU_RateButton, RPU_NotNowButton;
 
   // ---- run-time state

@@ -182,8 +182,8 @@ TEST(RateUs, RateReachesTheStorePageThroughTheMenuController) {
   const std::string page = AppDetailsAddress("https://store.example.com", "com.example.drag");
   const struct {
     const char* name;
-    bool menu;         // a menu controller was enabled in this run
-    bool menuGone;     // and its scene has gone since
+    bool menu;      // a menu controller was enabled in this run
+    bool menuGone;  // and its scene has gone since
     bool expectOpened;
   } cases[] = {
       {"no menu controller yet", false, false, false},
