@@ -11,18 +11,24 @@
 #include <vector>
 
 #include "app/play.h"
+#include "game_data/ad_settings.h"
+#include "menu/links/menu_links.h"
 #include "menu/main_menu_controller.h"
-#include "menu/menu_world.h"
 #include "menu/scene_loading.h"
+#include "platform/analytics/analytics_clients.h"
 #include "platform/core/game_object.h"
 #include "platform/core/headless.h"
 #include "platform/core/log.h"
 #include "platform/store/memory_store.h"
 #include "progression/saved_progress.h"
+#include "race/game_manager.h"
 #include "race_ui/session_statics.h"
+#include "scenario/scenario_support.h"
 #include "scenes/scenes.h"
 #include "services/ads_manager.h"
+#include "services/analytics.h"
 #include "services/consent_and_rating.h"
+#include "services/scripted_ads.h"
 
 namespace game {
 namespace {
@@ -30,8 +36,29 @@ namespace {
 using Calls = std::vector<std::string>;
 constexpr int kBannerPlacement = 8;
 
+struct EventRecorder : sl::analytics::CustomEventClient, sl::analytics::ProgressionClient {
+  std::vector<std::string> events;
+  void LogEvent(std::string_view name) override { events.emplace_back(name); }
+  void LogEvent(std::string_view name, std::string_view, std::string_view) override { events.emplace_back(name); }
+};
+
+struct RecordingOpener : sl::AddressOpener {
+  explicit RecordingOpener(std::vector<std::string>& out) : opened(out) {}
+  void Open(const std::string& address) override { opened.push_back(address); }
+  std::vector<std::string>& opened;
+};
+
+// What the start-up scene and the menu it hands over to leave in statics.
 void ResetStatics() {
-  testing::ResetMenuStatics();
+  MainMenuStatics::DirectLS = false;
+  MainMenuStatics::isSecondLoad = false;
+  MainMenuStatics::currentLevel = 0;
+  MainMenuStatics::opponentName.clear();
+  GameManager::RatePopUpCounter = 0;
+  GameManager::DontShowPop = false;
+  MainMenuController::MMC = nullptr;
+  exit::instanc = nullptr;
+  AdsManager::Instance = nullptr;
   SC_Manager::SC_Instance = nullptr;
   SC_Manager::ShowRateUs = true;
   AdsManager::userConsent = false;
@@ -45,7 +72,7 @@ struct StartWorld {
     engine.SetStore(&store);
     engine.AddSystem<sl::ads::AdClients>(ads.mobile, ads.engine);
     engine.AddSystem<Analytics>(analytics, analytics);
-    engine.SetAddressOpener(std::make_unique<testing::RecordingOpener>(opened));
+    engine.SetAddressOpener(std::make_unique<RecordingOpener>(opened));
     AdSettings settings;
     settings.AdmobAppId = "app-id";
     settings.AdmobInterstitialId = "int-id";
@@ -89,7 +116,7 @@ struct StartWorld {
 
   sl::MemoryStore& store;
   testing::ScriptedAds ads;
-  testing::EventRecorder analytics;
+  EventRecorder analytics;
   std::vector<std::string> opened;
   sl::debug::LogCapture log;
   sl::HeadlessRuntime run;
