@@ -23,6 +23,7 @@
 #include "scenes/scenes.h"
 #include "services/ads_manager.h"
 #include "services/analytics.h"
+#include "services/consent_and_rating.h"
 
 #ifndef SL_VERSION
 #define SL_VERSION "0.0.0"
@@ -66,16 +67,15 @@ std::optional<Services> LoadServices(const Paths& paths, const DataFolderLock* l
   return s;
 }
 
-/// Engine systems and the objects that live across scenes. The consent step (not built yet)
-/// would start the ad clients with the player's answer; until it exists they start without
-/// consent, so every request asks for non-personalised ads.
+/// Engine systems and the objects that live across scenes. The ad clients are not started here:
+/// the start-up scene's consent dialog starts them with the player's answer (BeginRun does for a
+/// direct race start).
 void InstallServices(sl::Engine& engine, Services& s) {
   engine.SetStore(s.store.get());
   engine.AddSystem<Analytics>(*s.events, *s.events);
   sl::ads::InstallHouseAds(engine, s.ads.houseAds);
   auto* ads = engine.CreateObject("AdsManager")->AddComponent<AdsManager>();
   ads->Configure(s.ads);
-  ads->Initialize(false);
   RegisterScenes(engine, s.content);
   const sl::SqliteStore* store = s.store.get();
   InstallSaveNotice(engine, [store] { return SaveNoticeText(*store); });
@@ -159,9 +159,11 @@ int PlayWindowed(const PlayOptions& options, Services& s) {
 void BeginRun(sl::Engine& engine, const PlayOptions& options) {
   // The chosen car lives in Car_Index alone; the saved garage state is the garage's to read.
   GameManager::Car_Index = options.car.value_or(0);
-  if (options.level)
+  if (options.level) {
+    // No start-up scene, so no consent dialog: the ads start with the stored answer.
+    ConsentScript::InitializeForDirectStart(engine);
     StartRaceScene(engine, *options.level);
-  else
+  } else
     engine.LoadScene(kFirstScene);
 }
 

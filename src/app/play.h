@@ -26,7 +26,8 @@ int Play(const PlayOptions& options, const Paths& paths);
 
 /// Starts a run on a set-up engine (scenes registered, store set): the first scene, or at once
 /// the race of `options.level`. The chosen car is `options.car` (car 0 without it), written to
-/// GameManager::Car_Index; the saved "carSaved" is never read for it.
+/// GameManager::Car_Index; the saved "carSaved" is never read for it. A direct race start starts the
+/// ad clients with the stored consent answer (the start-up scene's dialog does otherwise).
 void BeginRun(sl::Engine& engine, const PlayOptions& options);
 
 /// Chooses the race's level (1..30) and car (0..9) and loads the gameplay scene, as the level

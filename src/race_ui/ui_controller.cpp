@@ -78,6 +78,7 @@ void UIController::LevelComplete() {
   endPanelEvent_ = analytics::LevelComplete(GetEngine().ActiveSceneName());
   if (!leaving_) StartSequence("LevelCompleteAd", LevelCompleteAd());
   SendProgression(analytics::ProgressionStep::Completed);
+  if (!leaving_) onEndPanelShown.Invoke();
 }
 
 sl::Sequence UIController::LevelCompleteAd() {
@@ -108,6 +109,7 @@ void UIController::LevelFail() {
     StartPenalty();
   }
   SendProgression(analytics::ProgressionStep::Failed);
+  if (!leaving_) onEndPanelShown.Invoke();
 }
 
 void UIController::StartPenalty() {

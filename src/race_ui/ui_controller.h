@@ -29,6 +29,7 @@
 
 #include <string>
 
+#include "platform/core/event.h"
 #include "platform/core/ref.h"
 #include "platform/core/sequence.h"
 #include "race/race_interface.h"
@@ -57,6 +58,10 @@ class UIController : public RaceInterface {
   sl::Ref<sl::Button> _btn_RestartFromFail;
   sl::Ref<sl::GameObject> _go_Lifetimer;
   sl::Ref<sl::GameObject> RestrictPrompt;
+
+  /// Fires when the win or loss panel shows, unless the race is being left: the scene binds the
+  /// rating offer to it.
+  sl::Event<> onEndPanelShown;
 
   // ---- run-time state
   /// The retry wait holds the restart back (set with the penalty, cleared by LetTheUserPlayAgain).

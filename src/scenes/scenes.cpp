@@ -6,24 +6,52 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "race/game_manager.h"
+#include "race_ui/ui_controller.h"
 #include "scenes/menu_scene.h"
 #include "scenes/scene_pictures.h"
 #include "services/analytics.h"
 #include "services/analytics_events.h"
+#include "services/consent_and_rating.h"
 
 namespace game {
 
 namespace {
-// The first scene hands over to the menu at once; the opening, consent and content download
-// come here in later builds.
-class StartupNotice : public sl::Component {
+
+/// Where the start-up scene hands over once its consent step is settled.
+void LeaveStartup(sl::Engine& engine) { engine.LoadScene(kMenuScene); }
+
+// Moves on from the start-up scene once the consent dialog has started the ads (with an answer
+// given now or before), so nothing behind it runs before the player has answered.
+class StartupHandOver : public sl::Component {
  public:
-  void Start() override { GetEngine().LoadScene(kMenuScene); }
+  sl::Ref<ConsentScript> consent;
+
+  void Update() override {
+    if (handedOver_) return;
+    const ConsentScript* c = consent.Get();
+    if (c && !c->settled) return;
+    handedOver_ = true;
+    LeaveStartup(GetEngine());
+  }
+
+ private:
+  bool handedOver_ = false;
 };
 
-void BuildStartup(sl::Engine& engine) {
-  engine.CreateObject("Startup")->AddComponent<StartupNotice>();
+void BuildStartup(sl::Engine& engine, const GameplayContent& content) {
+  ConsentScript* consent = BuildConsentDialog(engine, content.links.privacyPolicy);
+  engine.CreateObject("Startup")->AddComponent<StartupHandOver>()->consent = consent;
+  BuildRateUsPanel(engine);
   BuildExitPrompt(engine);
+}
+
+/// Offers a rating whenever the race's win or loss panel shows.
+void BindRatingOffer(sl::Engine& engine) {
+  UIController* ui = engine.FindObjectOfType<UIController>();
+  if (!ui) return;
+  ui->onEndPanelShown.AddListener([] {
+    if (SC_Manager* rating = SC_Manager::SC_Instance.Get()) rating->RateUsPanelEvent();
+  });
 }
 
 }  // namespace
@@ -44,10 +72,13 @@ void RegisterScenes(sl::Engine& engine, const std::filesystem::path& assets) {
 
 void RegisterScenes(sl::Engine& engine, std::shared_ptr<const GameplayContent> content) {
   UseGamePictures(engine);
-  engine.RegisterScene(kFirstScene, 0, BuildStartup);
+  engine.RegisterScene(kFirstScene, 0, [content](sl::Engine& e) { BuildStartup(e, *content); });
   engine.RegisterScene(kGameplayScene, kGameplayBuildIndex, [content](sl::Engine& e) {
     BuildGameplayScene(e, *content);
-    BuildExitPrompt(e);  // a race started with --level has no earlier scene that built it
+    BindRatingOffer(e);
+    // A race started with --level has no earlier scene that built these.
+    BuildRateUsPanel(e);
+    BuildExitPrompt(e);
   });
   engine.RegisterScene(kMenuScene, kMenuBuildIndex,
                        [content = std::move(content)](sl::Engine& e) { BuildMenuScene(e, *content); });

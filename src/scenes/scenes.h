@@ -1,7 +1,7 @@
 #pragma once
 // The game's scene list: every scene by name and build index, built from assets/.
 //
-//   0 "Startup"    the first scene: hands over to the menu
+//   0 "Startup"    the first scene: the consent dialog; hands over to the menu once the ads started
 //   1 "Gameplay"   the drag strip that serves every level (gameplay_scene.h)
 //   2 "Menu"       the main panel, the garage and the level map (menu_scene.h)
 //   3 "Loading"    reserved: the content download, not built yet

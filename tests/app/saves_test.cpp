@@ -297,7 +297,9 @@ TEST(SaveNoticeOnScreen, ShowsOverTheFirstScreensWithoutBlockingThem) {
   RegisterScenes(engine, fs::path(SL_ASSET_DIR));
   SaveNotice* notice = InstallSaveNotice(engine, [&] { return SaveNoticeText(*store); });
   engine.LoadScene(kFirstScene);
-  run.RunFrames(120);  // past the first scene change
+  run.RunFrames(5);
+  run.TapKey(run.Frame() + 1, sl::Key::N);  // the first scene's consent dialog (the save is not read)
+  run.RunFrames(120);                       // past the first scene change
 
   ASSERT_EQ(engine.Find(SaveNotice::kObjectName), &notice->gameObject);
   EXPECT_NE(engine.ActiveSceneName(), std::string(kFirstScene));

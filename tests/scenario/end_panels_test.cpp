@@ -91,6 +91,7 @@ Result RaceAndLeave(bool win, int failuresBefore, Way way, When when) {
   sl::MemoryStore store;
   EventLog events;
   store.SetInt(keys::FailureIndex, failuresBefore);
+  store.SetInt(keys::IsShowRateUs, 0);  // a rated game: the rate-us panel would cover the end panel's buttons
   const int level = win ? 1 : 5;
   HeadlessRace race(
       ShippedContent(),

@@ -79,7 +79,10 @@ TEST(GameplayScene, IsBuildIndexOneBetweenStartupAndTheMenu) {
     EXPECT_EQ(engine.ActiveSceneName(), name);
     EXPECT_EQ(engine.ActiveSceneBuildIndex(), index);
   }
-  run.RunFrames(2);
+  run.RunFrames(30);
+  EXPECT_EQ(engine.ActiveSceneName(), kFirstScene) << "the first scene waits for the consent answer";
+  run.TapKey(run.Frame() + 1, sl::Key::N);
+  run.RunFrames(4);
   EXPECT_EQ(engine.ActiveSceneName(), kMenuScene) << "the first scene hands over to the menu";
 }
 
