@@ -166,7 +166,7 @@ TEST(ExitPrompt, OverAPausedRaceNoKeepsTheRacePaused) {
 TEST(ExitPrompt, OneInstanceServesEveryScene) {
   MenuWorld w;
   w.store.SetInt(keys::ShowConsent, 1);  // answered before: the first scene does not wait for consent
-  w.Enter(kFirstScene);  // the first scene builds one and hands over to the menu, which builds another
+  w.Enter(kFirstScene);                  // the first scene builds one and hands over to the menu, which builds another
   w.run.RunFrames(3);
   ASSERT_EQ(w.engine().ActiveSceneName(), kMenuScene);
   const std::vector<exit*> prompts = w.engine().FindObjectsOfType<exit>();
