@@ -39,6 +39,7 @@ struct Services {
   std::shared_ptr<const GameplayContent> content;
   std::unique_ptr<sl::SqliteStore> store;
   std::unique_ptr<sl::analytics::EventLogClient> events;
+  std::shared_ptr<ContentDelivery> delivery;
 };
 
 /// Reads every file the game starts from; nullopt after saying what is wrong. Without the data
@@ -53,6 +54,12 @@ std::optional<Services> LoadServices(const Paths& paths, const DataFolderLock* l
     content.links = s.settings.links;
     s.content = std::make_shared<const GameplayContent>(std::move(content));
     CheckGameplayPictures(s.content);
+    // The shipped content is a bundle that counts as cached, so the loading scene has it offline.
+    s.delivery = std::make_shared<ContentDelivery>();
+    s.delivery->serverUrl = s.settings.contentServer;
+    s.delivery->maxBundleBytes = s.settings.contentMaxBytes;
+    s.delivery->cache = std::make_shared<content::BundleCache>(paths.cache / "bundles", s.settings.contentMaxBytes);
+    s.delivery->cache->SetBuiltIn(content::WriteBundle(PackContent(paths.assets)));
   } catch (const std::exception& e) {  // the settings, ad and content errors name their file,
                                        // the picture check the object and the name
     std::cerr << "shiftlight: cannot start: " << e.what() << "\n";
@@ -76,7 +83,9 @@ void InstallServices(sl::Engine& engine, Services& s) {
   auto* ads = engine.CreateObject("AdsManager")->AddComponent<AdsManager>();
   ads->Configure(s.ads);
   ads->Initialize(false);
-  RegisterScenes(engine, s.content);
+  // No web client is installed yet (delivery->http stays null): the loading scene takes the
+  // shipped or cached bundle at once.
+  RegisterLoadingScene(engine, RegisterScenes(engine, s.content), s.delivery);
   const sl::SqliteStore* store = s.store.get();
   InstallSaveNotice(engine, [store] { return SaveNoticeText(*store); });
 }

@@ -42,15 +42,23 @@ void RegisterScenes(sl::Engine& engine, const std::filesystem::path& assets) {
   RegisterScenes(engine, std::make_shared<const GameplayContent>(GameplayContent::Load(assets)));
 }
 
-void RegisterScenes(sl::Engine& engine, std::shared_ptr<const GameplayContent> content) {
+std::shared_ptr<ContentHolder> RegisterScenes(sl::Engine& engine, std::shared_ptr<const GameplayContent> content) {
+  auto holder = std::make_shared<ContentHolder>();
+  holder->current = std::move(content);
   UseGamePictures(engine);
   engine.RegisterScene(kFirstScene, 0, BuildStartup);
-  engine.RegisterScene(kGameplayScene, kGameplayBuildIndex, [content](sl::Engine& e) {
-    BuildGameplayScene(e, *content);
+  // Both builders read the holder when they build, so content the loading scene takes reaches
+  // the next race and the next level map.
+  engine.RegisterScene(kGameplayScene, kGameplayBuildIndex, [holder](sl::Engine& e) {
+    const std::shared_ptr<const GameplayContent> current = holder->current;  // kept while the scene builds
+    BuildGameplayScene(e, *current);
     BuildExitPrompt(e);  // a race started with --level has no earlier scene that built it
   });
-  engine.RegisterScene(kMenuScene, kMenuBuildIndex,
-                       [content = std::move(content)](sl::Engine& e) { BuildMenuScene(e, *content); });
+  engine.RegisterScene(kMenuScene, kMenuBuildIndex, [holder](sl::Engine& e) {
+    const std::shared_ptr<const GameplayContent> current = holder->current;
+    BuildMenuScene(e, *current);
+  });
+  return holder;
 }
 
 }  // namespace game
