@@ -43,17 +43,18 @@ struct APPCONSTANTS {
   static inline const std::string AS_BUNDLE_HASH = "AssetBundleHash";
   static inline const std::string NO_INTERNET_CONNECTION_MSG =
       "UNABLE TO CONNECT TO INTERNET. CHECK YOUR INTERNET FOR DOWNLOADING GAME ASSETS.";
-  static inline const std::string DOWNLOADING_GAME_ASSETS_MSG_NEW_AS_BUNDLE = "A NEW VERSION IS AVAILABLE, DOWNLOADING.";
+  static inline const std::string DOWNLOADING_GAME_ASSETS_MSG_NEW_AS_BUNDLE =
+      "A NEW VERSION IS AVAILABLE, DOWNLOADING.";
 };
 
 class AssetsLoadingScript : public sl::Component {
  public:
   // Set per scene.
-  sl::Ref<sl::Text> ShowText;        ///< status line
-  sl::Ref<sl::Slider> FillBar;       ///< progress, 0..1
-  sl::Ref<sl::Text> percentage;      ///< "N%"
+  sl::Ref<sl::Text> ShowText;             ///< status line
+  sl::Ref<sl::Slider> FillBar;            ///< progress, 0..1
+  sl::Ref<sl::Text> percentage;           ///< "N%"
   std::vector<std::string> Instructions;  ///< tips; only the count paces the final bar (at least one)
-  std::string nextScene = "Menu";    ///< loaded after the final bar starts
+  std::string nextScene = "Menu";         ///< loaded after the final bar starts
 
   // Set by the scene builder from the application.
   sl::net::Http* http = nullptr;  ///< may be null: no server

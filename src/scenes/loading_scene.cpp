@@ -24,7 +24,8 @@ const std::vector<std::string> kInstructions = {
     "Every level has its own rival. Beat all thirty.",
 };
 
-sl::GameObject* Element(sl::Engine& e, const std::string& name, sl::GameObject* parent, sl::Vector2 at, sl::Vector2 size) {
+sl::GameObject* Element(sl::Engine& e, const std::string& name, sl::GameObject* parent, sl::Vector2 at,
+                        sl::Vector2 size) {
   sl::GameObject* o = e.CreateObject(name, parent);
   auto* r = o->AddComponent<sl::UIRect>();
   r->sizeDelta = size;
@@ -70,7 +71,8 @@ void RegisterLoadingScene(sl::Engine& engine, std::shared_ptr<ContentHolder> hol
     sl::GameObject* canvas = e.CreateObject("Canvas");
     canvas->AddComponent<sl::Canvas>();
     canvas->AddComponent<sl::UIRect>()->StretchToParent();
-    Element(e, "Background", canvas, {0, 0}, {1024, 576})->AddComponent<sl::Image>()->color = sl::Color(0.08f, 0.09f, 0.12f);
+    Element(e, "Background", canvas, {0, 0}, {1024, 576})->AddComponent<sl::Image>()->color =
+        sl::Color(0.08f, 0.09f, 0.12f);
     Label(e, "Title", canvas, {0, 140}, {800, 60}, "SHIFTLIGHT", 48);
     sl::Text* status = Label(e, "ShowText", canvas, {0, 30}, {960, 40}, "", 20);
     sl::GameObject* bar = Element(e, "FillBar", canvas, {0, -30}, {600, 18});

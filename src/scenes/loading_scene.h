@@ -28,9 +28,9 @@ struct ContentHolder {
 
 /// What the loading scene fetches with and from; owned by the application.
 struct ContentDelivery {
-  sl::net::Http* http = nullptr;              ///< null: no server
-  std::string serverUrl;                      ///< the "content_server" setting; empty: no server
-  std::size_t maxBundleBytes = 16u << 20;     ///< the "content_max_bytes" setting
+  sl::net::Http* http = nullptr;                ///< null: no server
+  std::string serverUrl;                        ///< the "content_server" setting; empty: no server
+  std::size_t maxBundleBytes = 16u << 20;       ///< the "content_max_bytes" setting
   std::shared_ptr<content::BundleCache> cache;  ///< holds the built-in bundle
 };
 

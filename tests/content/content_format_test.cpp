@@ -24,7 +24,8 @@ TEST(ContentHash, Sha256MatchesTheStandardsVectors) {
       // 56 bytes: the length no longer fits the first tail block.
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
        "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrst"
+       "u",
        "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
       {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
@@ -91,10 +92,10 @@ TEST(ManifestFormat, RoundTripsAndRefusesMalformedText) {
   for (std::string bad : {
            std::string(),
            std::string("SLMANIFEST 2\n"),
-           "SLMANIFEST 1\ngameplay " + h,                            // no line end
-           "SLMANIFEST 1\ngameplay  " + h + "\n",                   // two spaces
-           "SLMANIFEST 1\ngameplay " + h.substr(2) + "\n",          // short hash
-           "SLMANIFEST 1\nGame " + h + "\n",                        // bad name
+           "SLMANIFEST 1\ngameplay " + h,                             // no line end
+           "SLMANIFEST 1\ngameplay  " + h + "\n",                     // two spaces
+           "SLMANIFEST 1\ngameplay " + h.substr(2) + "\n",            // short hash
+           "SLMANIFEST 1\nGame " + h + "\n",                          // bad name
            "SLMANIFEST 1\ngameplay " + h + "\ngameplay " + h + "\n",  // twice
            "SLMANIFEST 1\n" + std::string(kMaxManifestBytes, '\n'),
        })

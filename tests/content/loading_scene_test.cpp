@@ -75,7 +75,9 @@ class FakeHttp : public sl::net::Http {
   bool Reachable() const override { return reachable; }
 
   void Finish(const std::string& name, sl::net::Limits limits = {}) { Answer(*last.at(name), files.at(name), limits); }
-  int Count(const std::string& name) const { return static_cast<int>(std::count(requests.begin(), requests.end(), name)); }
+  int Count(const std::string& name) const {
+    return static_cast<int>(std::count(requests.begin(), requests.end(), name));
+  }
 
  private:
   void Answer(FakeTransfer& t, const File& f, sl::net::Limits limits) const {
@@ -262,10 +264,10 @@ TEST(LoadingScene, ABadDownloadIsDiscardedAndCountsAsAFailedAttempt) {
   const std::string update = UpdatedBundle();
   struct Case {
     const char* what;
-    std::string served;      ///< the gameplay body
-    int status;              ///< its HTTP status
-    bool honourLimits;       ///< whether the client refuses oversized bodies itself
-    std::size_t maxBytes;    ///< the limit setting
+    std::string served;    ///< the gameplay body
+    int status;            ///< its HTTP status
+    bool honourLimits;     ///< whether the client refuses oversized bodies itself
+    std::size_t maxBytes;  ///< the limit setting
     const char* logFragment;
   } cases[] = {
       {"wrong hash", UpdatedBundle("Someone Else"), 200, true, 1 << 20, "does not match the manifest's hash"},

@@ -111,6 +111,21 @@ TEST(Settings, AnAddressThatIsNotHttpOrHttpsIsNamedAndTheDefaultStands) {
   }
 }
 
+TEST(Settings, TheContentServerIsAFolderAddressOrEmptyAndTheLimitIsAWholeNumber) {
+  std::vector<std::string> problems;
+  const Settings shipped = LoadSettings(kDefaults, "/nonexistent/settings.json", problems);
+  EXPECT_EQ(shipped.contentServer, "") << "no server unless the player sets one";
+  Settings s = shipped;
+  ApplyUserSettings(R"({"content_server": "https://cdn.example/3d/Kelvarun/", "content_max_bytes": 2048})", "user.json",
+                    s, problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(s.contentServer, "https://cdn.example/3d/Kelvarun/");
+  EXPECT_EQ(s.contentMaxBytes, 2048u);
+  ApplyUserSettings(R"({"content_server": ""})", "user.json", s, problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(s.contentServer, "");
+}
+
 TEST(Settings, AShippedAddressThatIsNotHttpOrHttpsStopsStartUp) {
   sl::testing::TempDir dir;
   Write(dir / "defaults.json", R"({"privacy_policy": "javascript:void"})");
