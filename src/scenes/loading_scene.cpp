@@ -88,8 +88,6 @@ void RegisterLoadingScene(sl::Engine& engine, std::shared_ptr<ContentHolder> hol
     slider->onValueChanged.AddListener([fillImage](float v) { fillImage->SetFillAmount(v); });
     sl::Text* percent = Label(e, "percentage", canvas, {0, -62}, {200, 30}, "0%", 20);
     Label(e, "Instruction", canvas, {0, -150}, {960, 30}, kInstructions.front(), 16);
-    Label(e, "Disclaimer", canvas, {0, -240}, {960, 24},
-          "Shiftlight is a game. Race only on closed tracks; obey the traffic laws on public roads.", 13);
 
     auto* script = e.CreateObject("AssetsLoading")->AddComponent<content::AssetsLoadingScript>();
     script->ShowText = status;

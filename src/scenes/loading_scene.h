@@ -1,8 +1,8 @@
 #pragma once
 // The loading scene ("Loading", build index 3): checks the content server for a new race content
 // bundle (content/assets_loading_script.h), shows the status line, the progress bar and its
-// percentage and a tip, then moves on to the menu. A bundle it takes replaces the race content
-// the next gameplay and menu scenes are built from.
+// percentage and a tip, then moves on to the menu (whose intro shows the disclaimer). A bundle it
+// takes replaces the race content the next gameplay and menu scenes are built from.
 //
 //   auto holder = RegisterScenes(engine, content);            // scenes.h
 //   RegisterLoadingScene(engine, holder, delivery);           // delivery outlives the engine's scenes
