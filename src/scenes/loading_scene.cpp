@@ -67,50 +67,51 @@ GameplayContent ContentFromBundle(const content::Bundle& bundle, const StoreLink
 
 void RegisterLoadingScene(sl::Engine& engine, std::shared_ptr<ContentHolder> holder,
                           std::shared_ptr<const ContentDelivery> delivery) {
-  engine.RegisterScene(kLoadingScene, kLoadingBuildIndex, [holder, delivery](sl::Engine& e) {
-    sl::GameObject* canvas = e.CreateObject("Canvas");
-    canvas->AddComponent<sl::Canvas>();
-    canvas->AddComponent<sl::UIRect>()->StretchToParent();
-    Element(e, "Background", canvas, {0, 0}, {1024, 576})->AddComponent<sl::Image>()->color =
-        sl::Color(0.08f, 0.09f, 0.12f);
-    Label(e, "Title", canvas, {0, 140}, {800, 60}, "SHIFTLIGHT", 48);
-    sl::Text* status = Label(e, "ShowText", canvas, {0, 30}, {960, 40}, "", 20);
-    sl::GameObject* bar = Element(e, "FillBar", canvas, {0, -30}, {600, 18});
-    bar->AddComponent<sl::Image>()->color = sl::Color(0.25f, 0.27f, 0.32f);
-    sl::GameObject* fill = Element(e, "Fill", bar, {0, 0}, {600, 18});
-    fill->GetComponent<sl::UIRect>()->StretchToParent();
-    auto* fillImage = fill->AddComponent<sl::Image>();
-    fillImage->color = sl::Color(0.95f, 0.62f, 0.15f);
-    fillImage->fillMethod = sl::Image::FillMethod::Horizontal;
-    fillImage->SetFillAmount(0);
-    auto* slider = bar->AddComponent<sl::Slider>();
-    slider->interactable = false;  // a read-out
-    slider->onValueChanged.AddListener([fillImage](float v) { fillImage->SetFillAmount(v); });
-    sl::Text* percent = Label(e, "percentage", canvas, {0, -62}, {200, 30}, "0%", 20);
-    Label(e, "Instruction", canvas, {0, -150}, {960, 30}, kInstructions.front(), 16);
+  engine.RegisterScene(kLoadingScene, kLoadingBuildIndex,
+                       [holder = std::move(holder), delivery = std::move(delivery)](sl::Engine& e) {
+                         sl::GameObject* canvas = e.CreateObject("Canvas");
+                         canvas->AddComponent<sl::Canvas>();
+                         canvas->AddComponent<sl::UIRect>()->StretchToParent();
+                         Element(e, "Background", canvas, {0, 0}, {1024, 576})->AddComponent<sl::Image>()->color =
+                             sl::Color(0.08f, 0.09f, 0.12f);
+                         Label(e, "Title", canvas, {0, 140}, {800, 60}, "SHIFTLIGHT", 48);
+                         sl::Text* status = Label(e, "ShowText", canvas, {0, 30}, {960, 40}, "", 20);
+                         sl::GameObject* bar = Element(e, "FillBar", canvas, {0, -30}, {600, 18});
+                         bar->AddComponent<sl::Image>()->color = sl::Color(0.25f, 0.27f, 0.32f);
+                         sl::GameObject* fill = Element(e, "Fill", bar, {0, 0}, {600, 18});
+                         fill->GetComponent<sl::UIRect>()->StretchToParent();
+                         auto* fillImage = fill->AddComponent<sl::Image>();
+                         fillImage->color = sl::Color(0.95f, 0.62f, 0.15f);
+                         fillImage->fillMethod = sl::Image::FillMethod::Horizontal;
+                         fillImage->SetFillAmount(0);
+                         auto* slider = bar->AddComponent<sl::Slider>();
+                         slider->interactable = false;  // a read-out
+                         slider->onValueChanged.AddListener([fillImage](float v) { fillImage->SetFillAmount(v); });
+                         sl::Text* percent = Label(e, "percentage", canvas, {0, -62}, {200, 30}, "0%", 20);
+                         Label(e, "Instruction", canvas, {0, -150}, {960, 30}, kInstructions.front(), 16);
 
-    auto* script = e.CreateObject("AssetsLoading")->AddComponent<content::AssetsLoadingScript>();
-    script->ShowText = status;
-    script->FillBar = slider;
-    script->percentage = percent;
-    script->Instructions = kInstructions;
-    script->nextScene = kMenuScene;
-    script->http = delivery->http;
-    script->serverUrl = delivery->serverUrl;
-    script->maxBundleBytes = delivery->maxBundleBytes;
-    script->cache = delivery->cache.get();
-    script->takeContent = [holder](const content::Bundle& b) {
-      try {
-        const StoreLinks links = holder->current ? holder->current->links : StoreLinks{};
-        holder->current = std::make_shared<const GameplayContent>(ContentFromBundle(b, links));
-        return true;
-      } catch (const ContentError& err) {
-        sl::debug::Log(std::string("content: ") + err.what());
-        return false;
-      }
-    };
-    BuildExitPrompt(e);
-  });
+                         auto* script = e.CreateObject("AssetsLoading")->AddComponent<content::AssetsLoadingScript>();
+                         script->ShowText = status;
+                         script->FillBar = slider;
+                         script->percentage = percent;
+                         script->Instructions = kInstructions;
+                         script->nextScene = kMenuScene;
+                         script->http = delivery->http;
+                         script->serverUrl = delivery->serverUrl;
+                         script->maxBundleBytes = delivery->maxBundleBytes;
+                         script->cache = delivery->cache.get();
+                         script->takeContent = [holder](const content::Bundle& b) {
+                           try {
+                             const StoreLinks links = holder->current ? holder->current->links : StoreLinks{};
+                             holder->current = std::make_shared<const GameplayContent>(ContentFromBundle(b, links));
+                             return true;
+                           } catch (const ContentError& err) {
+                             sl::debug::Log(std::string("content: ") + err.what());
+                             return false;
+                           }
+                         };
+                         BuildExitPrompt(e);
+                       });
 }
 
 }  // namespace game
