@@ -92,6 +92,11 @@ int RunMain(int argc, const char* const* argv) {
   CLI::App* balanceCommand = app.add_subcommand(
       "balance", "Race every level with the car the earlier wins buy, perfect and sloppy, and print the outcomes");
   balanceCommand->add_flag("--json", balanceJson, "Print every race's time slip as a JSON list instead");
+  std::string packIn, packOut;
+  CLI::App* packCommand = app.add_subcommand(
+      "pack", "Build the content server's files (gameplay, AssetBundles, Version.txt) from a folder of race content");
+  packCommand->add_option("CONTENT_DIR", packIn, "Folder holding cars.json and levels.json")->required();
+  packCommand->add_option("OUT_DIR", packOut, "Folder to write the three files to (created if missing)")->required();
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -105,6 +110,7 @@ int RunMain(int argc, const char* const* argv) {
   const Paths paths = ResolvePaths(opt.dataDir ? std::optional<std::filesystem::path>(*opt.dataDir) : std::nullopt);
   if (*raceCommand) return RunRaceCommand(race, paths);
   if (*balanceCommand) return RunBalanceCommand(paths.assets, balanceJson);
+  if (*packCommand) return RunPackCommand(packIn, packOut);
   if (!opt.play.screenshot.empty() && (opt.play.headless || opt.play.frames <= 0)) {
     std::cerr << "shiftlight: --screenshot needs a window and --frames\n";
     return 2;

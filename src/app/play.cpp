@@ -16,6 +16,7 @@
 #include "platform/core/headless.h"
 #include "platform/core/log.h"
 #include "platform/desktop/desktop_opener.h"
+#include "platform/net/curl_http.h"
 #include "platform/render/windowed_runtime.h"
 #include "platform/store/sqlite_store.h"
 #include "race/game_manager.h"
@@ -40,6 +41,8 @@ struct Services {
   std::shared_ptr<const GameplayContent> content;
   std::unique_ptr<sl::SqliteStore> store;
   std::unique_ptr<sl::analytics::EventLogClient> events;
+  std::shared_ptr<ContentDelivery> delivery;
+  std::unique_ptr<sl::net::CurlHttp> http;  ///< only with a content server: its worker thread costs nothing otherwise
 };
 
 /// Reads every file the game starts from; nullopt after saying what is wrong. Without the data
@@ -54,6 +57,16 @@ std::optional<Services> LoadServices(const Paths& paths, const DataFolderLock* l
     content.links = s.settings.links;
     s.content = std::make_shared<const GameplayContent>(std::move(content));
     CheckGameplayPictures(s.content);
+    // The shipped content is a bundle that counts as cached, so the loading scene has it offline.
+    s.delivery = std::make_shared<ContentDelivery>();
+    s.delivery->serverUrl = s.settings.contentServer;
+    s.delivery->maxBundleBytes = s.settings.contentMaxBytes;
+    s.delivery->cache = std::make_shared<content::BundleCache>(paths.cache / "bundles", s.settings.contentMaxBytes);
+    s.delivery->cache->SetBuiltIn(content::WriteBundle(PackContent(paths.assets)));
+    if (!s.delivery->serverUrl.empty()) {
+      s.http = std::make_unique<sl::net::CurlHttp>();
+      s.delivery->http = s.http.get();
+    }
   } catch (const std::exception& e) {  // the settings, ad and content errors name their file,
                                        // the picture check the object and the name
     std::cerr << "shiftlight: cannot start: " << e.what() << "\n";
@@ -76,7 +89,7 @@ void InstallServices(sl::Engine& engine, Services& s) {
   sl::ads::InstallHouseAds(engine, s.ads.houseAds);
   auto* ads = engine.CreateObject("AdsManager")->AddComponent<AdsManager>();
   ads->Configure(s.ads);
-  RegisterScenes(engine, s.content);
+  RegisterLoadingScene(engine, RegisterScenes(engine, s.content), s.delivery);
   const sl::SqliteStore* store = s.store.get();
   InstallSaveNotice(engine, [store] { return SaveNoticeText(*store); });
 }

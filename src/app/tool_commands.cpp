@@ -1,17 +1,21 @@
 #include "app/tool_commands.h"
 
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 
 #include "app/data_lock.h"
 #include "app/save_notice.h"
+#include "content/assets_loading_script.h"
+#include "content/bundle.h"
 #include "platform/analytics/event_log_client.h"
 #include "platform/core/log.h"
 #include "platform/store/sqlite_store.h"
 #include "progression/saved_progress.h"
 #include "race_tool/race_tool.h"
+#include "scenes/loading_scene.h"
 
 namespace game {
 
@@ -84,6 +88,35 @@ int RunBalanceCommand(const std::filesystem::path& assets, bool json) {
   } else {
     std::cout << FormatBalance(rows);
   }
+  return 0;
+}
+
+int RunPackCommand(const std::filesystem::path& contentDir, const std::filesystem::path& outDir) {
+  std::string bundle;
+  try {
+    bundle = content::WriteBundle(PackContent(contentDir));
+  } catch (const std::exception& e) {
+    std::cerr << "shiftlight pack: " << e.what() << "\n";
+    return 1;
+  }
+  using content::APPCONSTANTS;
+  const content::Hash128 hash = content::ContentHash(bundle);
+  const std::pair<std::string, std::string> files[] = {
+      {APPCONSTANTS::AS_BUNDLE_NAME, bundle},
+      {APPCONSTANTS::AS_BUNDLE_STRING, content::WriteManifest({{APPCONSTANTS::AS_BUNDLE_NAME, hash}})},
+      {APPCONSTANTS::AS_BUNDLE_VERSION_FILE_NAME, hash.ToText() + "\n"},
+  };
+  std::error_code ec;
+  std::filesystem::create_directories(outDir, ec);
+  for (const auto& [name, bytes] : files) {
+    std::ofstream out(outDir / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+      std::cerr << "shiftlight pack: cannot write " << (outDir / name).string() << "\n";
+      return 1;
+    }
+  }
+  std::cout << "gameplay " << hash.ToText() << " (" << bundle.size() << " bytes)\n";
   return 0;
 }
 

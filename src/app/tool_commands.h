@@ -1,5 +1,5 @@
 #pragma once
-// The `race` and `balance` sub-commands of the shiftlight program: the command-line side of the
+// The `race`, `balance` and `pack` sub-commands of the shiftlight program: the command-line side of the
 // race tool (src/race_tool): the data folder, the store and the logs, and what is printed.
 
 #include <filesystem>
@@ -21,5 +21,10 @@ struct RaceCommandOptions {
 int RunRaceCommand(const RaceCommandOptions& options, const Paths& paths);
 /// `shiftlight balance`: the balance table. Nothing is written to disk.
 int RunBalanceCommand(const std::filesystem::path& assets, bool json);
+/// `shiftlight pack CONTENT_DIR OUT_DIR`: the content server's three files from a folder holding
+/// cars.json and levels.json: "gameplay" (the bundle), "AssetBundles" (the manifest with its hash)
+/// and "Version.txt". The content must pass the game's own checks. Exit code 0, or 1 (with the
+/// reason on standard error) when it does not or OUT_DIR cannot be written.
+int RunPackCommand(const std::filesystem::path& contentDir, const std::filesystem::path& outDir);
 
 }  // namespace game

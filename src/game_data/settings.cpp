@@ -1,5 +1,7 @@
 #include "game_data/settings.h"
 
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/web_address.h"
@@ -12,7 +14,7 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kKeys[] = {
-    "content_server", "store_address", "app_id", "privacy_policy", "more_games", "window_mode",
+    "content_server", "content_max_bytes", "store_address", "app_id", "privacy_policy", "more_games", "window_mode",
 };
 
 // True when the key holds a string, now in `out`.
@@ -46,7 +48,29 @@ void ApplyAddress(const json& obj, const char* key, std::string& out, bool bare,
 }
 
 void Apply(const json& obj, Settings& s, const std::string& file, std::vector<std::string>* problems) {
-  ApplyAddress(obj, "content_server", s.contentServer, false, file, problems);
+  // The bundle's file names are appended to the server's address, so it must name a folder;
+  // an empty one means no server.
+  const auto server = obj.find("content_server");
+  if (server != obj.end() && server->is_string() && server->get_ref<const std::string&>().empty()) {
+    s.contentServer.clear();
+  } else {
+    std::string address = s.contentServer;
+    ApplyAddress(obj, "content_server", address, false, file, problems);
+    if (address != s.contentServer) {
+      if (address.back() == '/')
+        s.contentServer = address;
+      else if (problems)
+        problems->push_back(file + ": \"content_server\" must end in \"/\"; using the default");
+    }
+  }
+  if (auto it = obj.find("content_max_bytes"); it != obj.end()) {
+    constexpr std::int64_t kMin = 1024, kMax = std::int64_t{256} << 20;
+    if (it->is_number_integer() && it->get<std::int64_t>() >= kMin && it->get<std::int64_t>() <= kMax)
+      s.contentMaxBytes = static_cast<std::size_t>(it->get<std::int64_t>());
+    else if (problems)
+      problems->push_back(file +
+                          ": \"content_max_bytes\" must be a whole number from 1024 to 268435456; using the default");
+  }
   ApplyAddress(obj, "store_address", s.links.storeAddress, true, file, problems);
   ApplyAddress(obj, "privacy_policy", s.links.privacyPolicy, false, file, problems);
   ApplyAddress(obj, "more_games", s.links.moreGames, false, file, problems);

@@ -6,6 +6,7 @@
 // unreadable. A broken asset file does stop start-up, with a message naming the file and the
 // problem (AssetError).
 
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -24,7 +25,11 @@ struct StoreLinks {
 };
 
 struct Settings {
-  std::string contentServer;  ///< "content_server": base address of downloadable race content
+  /// "content_server": base address of downloadable race content, ending in "/"; empty (the
+  /// default): no server, the game plays its built-in content.
+  std::string contentServer;
+  /// "content_max_bytes": a content bundle download larger than this is refused (1 KiB..256 MiB).
+  std::size_t contentMaxBytes = 16u << 20;
   StoreLinks links;
   bool fullscreen = false;  ///< "window_mode": "windowed" or "fullscreen"
 };

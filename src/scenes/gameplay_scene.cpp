@@ -13,6 +13,7 @@
 #include "menu/links/menu_links.h"
 #include "platform/core/game_object.h"
 #include "platform/core/presentation.h"
+#include "platform/data/data_file.h"
 #include "platform/math/color.h"
 #include "platform/math/quaternion.h"
 #include "platform/physics/physics.h"
@@ -59,19 +60,31 @@ const CarSpec& GameplayContent::OpponentCar(int slot) const {
 }
 
 GameplayContent GameplayContent::Load(const std::filesystem::path& assets) {
-  GameplayContent c;
   const std::filesystem::path carFile = assets / "cars.json";
   const std::filesystem::path levelFile = assets / "levels.json";
+  std::string cars, levels;
   try {
-    c.cars = LoadCars(carFile);
+    cars = sl::data::ReadDataFile(carFile, sl::data::kAssetFileLimit);
+    levels = sl::data::ReadDataFile(levelFile, sl::data::kAssetFileLimit);
+  } catch (const sl::data::FileError& e) {
+    throw ContentError(e.what());
+  }
+  return Parse(cars, carFile.string(), levels, levelFile.string());
+}
+
+GameplayContent GameplayContent::Parse(std::string_view carsJson, const std::string& carSource,
+                                       std::string_view levelsJson, const std::string& levelSource) {
+  GameplayContent c;
+  try {
+    c.cars = ParseCars(carsJson, carSource);
   } catch (const CarDataError& e) {
     throw ContentError(e.what());
   }
   if (static_cast<int>(c.cars.size()) != kCarCount)
-    throw ContentError(carFile.string() + ": the garage needs " + std::to_string(kCarCount) + " cars, found " +
+    throw ContentError(carSource + ": the garage needs " + std::to_string(kCarCount) + " cars, found " +
                        std::to_string(c.cars.size()));
   try {
-    c.levels = std::make_shared<const LevelTable>(LevelTable::Load(levelFile));
+    c.levels = std::make_shared<const LevelTable>(LevelTable::Parse(levelsJson, levelSource));
   } catch (const LevelDataError& e) {
     throw ContentError(e.what());
   }

@@ -28,6 +28,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game_data/level_table.h"
@@ -61,6 +62,9 @@ struct GameplayContent {
   /// Reads cars.json and levels.json from `assets` and checks that they fit together (ten cars,
   /// every opponent's car among them). Throws ContentError naming the file at fault.
   static GameplayContent Load(const std::filesystem::path& assets);
+  /// The same checks on texts already read (a content bundle's entries); the sources name them.
+  static GameplayContent Parse(std::string_view carsJson, const std::string& carSource, std::string_view levelsJson,
+                               const std::string& levelSource);
 };
 
 /// Builds the gameplay scene for the level and car in GameManager::CurrentLevelNo / Car_Index.

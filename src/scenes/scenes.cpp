@@ -18,7 +18,9 @@ namespace game {
 namespace {
 
 /// Where the start-up scene hands over once its consent step is settled.
-void LeaveStartup(sl::Engine& engine) { engine.LoadScene(kMenuScene); }
+// The content check comes next when the build has it (the program always does; some test
+// builds register the scenes alone), then the menu.
+void LeaveStartup(sl::Engine& engine) { engine.LoadScene(engine.HasScene(kLoadingScene) ? kLoadingScene : kMenuScene); }
 
 // Moves on from the start-up scene once the consent dialog has started the ads (with an answer
 // given now or before), so nothing behind it runs before the player has answered.
@@ -70,18 +72,29 @@ void RegisterScenes(sl::Engine& engine, const std::filesystem::path& assets) {
   RegisterScenes(engine, std::make_shared<const GameplayContent>(GameplayContent::Load(assets)));
 }
 
-void RegisterScenes(sl::Engine& engine, std::shared_ptr<const GameplayContent> content) {
+std::shared_ptr<ContentHolder> RegisterScenes(sl::Engine& engine, std::shared_ptr<const GameplayContent> content) {
+  auto holder = std::make_shared<ContentHolder>();
+  holder->current = std::move(content);
   UseGamePictures(engine);
-  engine.RegisterScene(kFirstScene, 0, [content](sl::Engine& e) { BuildStartup(e, *content); });
-  engine.RegisterScene(kGameplayScene, kGameplayBuildIndex, [content](sl::Engine& e) {
-    BuildGameplayScene(e, *content);
+  engine.RegisterScene(kFirstScene, 0, [holder](sl::Engine& e) {
+    const std::shared_ptr<const GameplayContent> current = holder->current;
+    BuildStartup(e, *current);
+  });
+  // The builders read the holder when they build, so content the loading scene takes reaches
+  // the next race and the next level map.
+  engine.RegisterScene(kGameplayScene, kGameplayBuildIndex, [holder](sl::Engine& e) {
+    const std::shared_ptr<const GameplayContent> current = holder->current;  // kept while the scene builds
+    BuildGameplayScene(e, *current);
     BindRatingOffer(e);
     // A race started with --level has no earlier scene that built these.
     BuildRateUsPanel(e);
     BuildExitPrompt(e);
   });
-  engine.RegisterScene(kMenuScene, kMenuBuildIndex,
-                       [content = std::move(content)](sl::Engine& e) { BuildMenuScene(e, *content); });
+  engine.RegisterScene(kMenuScene, kMenuBuildIndex, [holder](sl::Engine& e) {
+    const std::shared_ptr<const GameplayContent> current = holder->current;
+    BuildMenuScene(e, *current);
+  });
+  return holder;
 }
 
 }  // namespace game

@@ -4,7 +4,8 @@
 //   0 "Startup"    the first scene: the consent dialog; hands over to the menu once the ads started
 //   1 "Gameplay"   the drag strip that serves every level (gameplay_scene.h)
 //   2 "Menu"       the main panel, the garage and the level map (menu_scene.h)
-//   3 "Loading"    reserved: the content download, not built yet
+//   3 "Loading"    the content check and download, then the menu (loading_scene.h); registered
+//                  by RegisterLoadingScene
 //   4 "10"         reserved: the tutorial race, not built yet
 //
 // Only the scenes that exist are registered: a load of a reserved or unknown scene (the menu's
@@ -16,14 +17,16 @@
 
 #include "platform/core/engine.h"
 #include "scenes/gameplay_scene.h"
+#include "scenes/loading_scene.h"
 
 namespace game {
 
 /// Registers every scene of the build on the engine, reading the race content from `assets`
 /// (the folder of the JSON data). Throws ContentError, naming the file, when it is malformed.
 void RegisterScenes(sl::Engine& engine, const std::filesystem::path& assets);
-/// The same with content already loaded (tools that run many races load it once).
-void RegisterScenes(sl::Engine& engine, std::shared_ptr<const GameplayContent> content);
+/// The same with content already loaded (tools that run many races load it once). The holder it
+/// returns is what the gameplay and menu builders read at build time (RegisterLoadingScene).
+std::shared_ptr<ContentHolder> RegisterScenes(sl::Engine& engine, std::shared_ptr<const GameplayContent> content);
 
 /// The direct race start of `--level` and the tools: sends "MainMenu:StartGamePlayclicked", sets
 /// the level (GameManager.CurrentLevelNo and Enemy_Index), loads the gameplay scene at once and

@@ -34,7 +34,7 @@ TEST(Settings, UserValuesOverrideAndBadValuesAreNamed) {
   std::vector<std::string> problems;
   const Settings s = LoadSettings(kDefaults, dir / "settings.json", problems);
   EXPECT_TRUE(s.fullscreen);
-  EXPECT_EQ(s.contentServer, "https://content.shiftlight.example/");
+  EXPECT_EQ(s.contentServer, "");
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_NE(problems[0].find("\"content_server\" must be a string"), std::string::npos);
   EXPECT_NE(problems[1].find("unknown setting \"colour\""), std::string::npos);
@@ -83,6 +83,11 @@ TEST(Settings, AnAddressThatIsNotHttpOrHttpsIsNamedAndTheDefaultStands) {
       {R"({"content_server": "https://x.example/a b"})",
        "\"content_server\" must be an http or https address (a space, control character or non-ASCII byte); using "
        "the default"},
+      {R"({"content_server": "https://x.example/3d"})", "\"content_server\" must end in \"/\"; using the default"},
+      {R"({"content_max_bytes": 10})",
+       "\"content_max_bytes\" must be a whole number from 1024 to 268435456; using the default"},
+      {R"({"content_max_bytes": "big"})",
+       "\"content_max_bytes\" must be a whole number from 1024 to 268435456; using the default"},
       {R"({"more_games": ""})", "\"more_games\" must be an http or https address (empty); using the default"},
       {R"({"app_id": ""})", "\"app_id\" must not be empty; using the default"},
       {R"({"app_id": 7})", "\"app_id\" must be a string; using the default"},
@@ -104,6 +109,21 @@ TEST(Settings, AnAddressThatIsNotHttpOrHttpsIsNamedAndTheDefaultStands) {
     EXPECT_EQ(s.links.appId, defaults.links.appId);
     EXPECT_EQ(s.contentServer, defaults.contentServer);
   }
+}
+
+TEST(Settings, TheContentServerIsAFolderAddressOrEmptyAndTheLimitIsAWholeNumber) {
+  std::vector<std::string> problems;
+  const Settings shipped = LoadSettings(kDefaults, "/nonexistent/settings.json", problems);
+  EXPECT_EQ(shipped.contentServer, "") << "no server unless the player sets one";
+  Settings s = shipped;
+  ApplyUserSettings(R"({"content_server": "https://cdn.example/3d/Kelvarun/", "content_max_bytes": 2048})", "user.json",
+                    s, problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(s.contentServer, "https://cdn.example/3d/Kelvarun/");
+  EXPECT_EQ(s.contentMaxBytes, 2048u);
+  ApplyUserSettings(R"({"content_server": ""})", "user.json", s, problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(s.contentServer, "");
 }
 
 TEST(Settings, AShippedAddressThatIsNotHttpOrHttpsStopsStartUp) {
