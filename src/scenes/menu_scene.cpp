@@ -18,6 +18,7 @@
 #include "platform/core/presentation.h"
 #include "platform/tween/panel_tween.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_build.h"
 #include "progression/level_map/level_map.h"
 #include "scenes/menu_views.h"
 
@@ -27,7 +28,6 @@ namespace {
 
 using sl::Color;
 using sl::GameObject;
-using sl::Vector2;
 
 constexpr Color kBackdrop{0.05f, 0.06f, 0.09f, 1};
 constexpr Color kPanel{0.09f, 0.11f, 0.15f, 0.97f};
@@ -56,56 +56,10 @@ GameObject* Layer(sl::Engine& e, const std::string& name, int order) {
   return o;
 }
 
-GameObject* Element(sl::Engine& e, const std::string& name, GameObject* parent, Vector2 at, Vector2 size) {
-  GameObject* o = e.CreateObject(name, parent);
-  auto* r = o->AddComponent<sl::UIRect>();
-  r->sizeDelta = size;
-  r->SetAnchoredPosition(at);
-  return o;
-}
-
-GameObject* FullScreen(sl::Engine& e, const std::string& name, GameObject* parent) {
-  GameObject* o = e.CreateObject(name, parent);
-  o->AddComponent<sl::UIRect>()->StretchToParent();
-  return o;
-}
-
-sl::Image* Fill(GameObject* o, Color color, const std::string& sprite = {}) {
-  auto* img = o->AddComponent<sl::Image>();
-  img->color = color;
-  img->sprite = sprite;
-  return img;
-}
-
-sl::Text* Label(sl::Engine& e, const std::string& name, GameObject* parent, Vector2 at, Vector2 size,
-                const std::string& text, float fontSize, Color color = Color::White()) {
-  auto* t = Element(e, name, parent, at, size)->AddComponent<sl::Text>();
-  t->text = text;
-  t->fontSize = fontSize;
-  t->color = color;
-  return t;
-}
-
-sl::Button* Press(sl::Engine& e, const std::string& name, GameObject* parent, Vector2 at, Vector2 size,
-                  const std::string& label, Color color, std::initializer_list<sl::Key> keys,
-                  std::function<void()> onClick) {
-  GameObject* o = Element(e, name, parent, at, size);
-  Fill(o, color, "button");
-  auto* b = o->AddComponent<sl::Button>();
-  b->onClick.AddListener(std::move(onClick));
-  o->AddComponent<sl::KeyShortcut>()->keys = keys;
-  Label(e, "Label", o, {0, 0}, size, label, size.y >= 60 ? 26.0f : 20.0f);
-  return b;
-}
-
-/// A bound call of the menu controller; skipped once the controller is gone.
-template <class T, class... Args>
-std::function<void()> On(T* target, void (T::*operation)(Args...), Args... args) {
-  const sl::Ref<T> ref(target);
-  return [ref, operation, args...] {
-    if (T* t = ref.Get()) (t->*operation)(args...);
-  };
-}
+using sl::ui::Element;
+using sl::ui::Fill;
+using sl::ui::FullScreen;
+using sl::ui::Label;
 
 /// A panel that fades its alpha through its CanvasGroup.
 sl::PanelTween* AlphaTween(GameObject* o, float seconds, bool startsOpen, bool unscaled) {
@@ -139,8 +93,9 @@ GameObject* BuildMainPanel(sl::Engine& e, GameObject* mainMenu, MainMenuControll
   Fill(coins, kButton, "button");
   menu->_txt_Coins = Label(e, "Text", coins, {0, 0}, {170, 46}, "0", 26, kGold);
 
-  sl::Button* play = Press(e, "Btn_Play", panel, {0, 10}, {300, 84}, "PLAY", kPlay, {sl::Key::Return, sl::Key::Space},
-                           On(menu, &MainMenuController::MainMenu_To_CarSelection));
+  sl::Button* play =
+      sl::ui::KeyButton(e, "Btn_Play", panel, {0, 10}, {300, 84}, "PLAY", kPlay, {sl::Key::Return, sl::Key::Space},
+                        sl::ui::Bound(menu, &MainMenuController::MainMenu_To_CarSelection));
   struct Item {
     const char* name;
     const char* label;
@@ -157,8 +112,8 @@ GameObject* BuildMainPanel(sl::Engine& e, GameObject* mainMenu, MainMenuControll
   std::vector<sl::Button*> row;
   for (int i = 0; i < 5; ++i) {
     const Item& item = items[i];
-    row.push_back(Press(e, item.name, panel, {static_cast<float>(i - 2) * 180, -110}, {165, 56}, item.label, kButton,
-                        {item.key}, On(menu, item.operation)));
+    row.push_back(sl::ui::KeyButton(e, item.name, panel, {static_cast<float>(i - 2) * 180, -110}, {165, 56}, item.label,
+                                    kButton, {item.key}, sl::ui::Bound(menu, item.operation)));
   }
   // MMItems: entry 1 is Play.
   menu->MMItems = {row[0], play, row[1], row[2], row[3], row[4]};
@@ -198,12 +153,12 @@ void BuildRatingPopUp(sl::Engine& e, MainMenuController* menu) {
   Fill(box, kPanel, "panel");
   Label(e, "Question", box, {0, 70}, {480, 50}, "Enjoying Shiftlight?", 32, kGold);
   Label(e, "Ask", box, {0, 25}, {480, 36}, "A rating on the store helps a lot.", 22);
-  Press(e, "Btn_Rate", box, {-165, -65}, {150, 58}, "RATE (Y)", kPlay, {sl::Key::Y},
-        On(menu, &MainMenuController::_RatePanelRate));
-  Press(e, "Btn_NotNow", box, {0, -65}, {150, 58}, "NOT NOW (N)", kButton, {sl::Key::N},
-        On(menu, &MainMenuController::RatePanel_NotNow));
-  Press(e, "Btn_Close", box, {165, -65}, {150, 58}, "CLOSE (C)", kButton, {sl::Key::C},
-        On(menu, &MainMenuController::RatePanel_Close));
+  sl::ui::KeyButton(e, "Btn_Rate", box, {-165, -65}, {150, 58}, "RATE (Y)", kPlay, {sl::Key::Y},
+                    sl::ui::Bound(menu, &MainMenuController::_RatePanelRate));
+  sl::ui::KeyButton(e, "Btn_NotNow", box, {0, -65}, {150, 58}, "NOT NOW (N)", kButton, {sl::Key::N},
+                    sl::ui::Bound(menu, &MainMenuController::RatePanel_NotNow));
+  sl::ui::KeyButton(e, "Btn_Close", box, {165, -65}, {150, 58}, "CLOSE (C)", kButton, {sl::Key::C},
+                    sl::ui::Bound(menu, &MainMenuController::RatePanel_Close));
   popUp->SetActive(false);
   menu->RatePanel = root;
   menu->RatePopUp = tween;
@@ -223,13 +178,14 @@ void BuildExitPrompt(sl::Engine& e) {
   prompt->ExitPopup = PopTween(box, true);
   Label(e, "Question", box, {0, 50}, {440, 50}, "Quit Shiftlight?", 32, kGold);
   const sl::Ref<exit> ref(prompt);
-  Press(e, "Btn_Yes", box, {-110, -50}, {180, 60}, "YES (Y)", Color(0.55f, 0.14f, 0.12f, 0.97f),
-        {sl::Key::Y, sl::Key::Return}, [ref] {
-          if (exit* p = ref.Get()) p->Quit();
-        });
-  Press(e, "Btn_No", box, {110, -50}, {180, 60}, "NO (N)", kButton, {sl::Key::N, sl::Key::Backspace}, [ref] {
-    if (exit* p = ref.Get()) p->exitclose();
-  });
+  sl::ui::KeyButton(e, "Btn_Yes", box, {-110, -50}, {180, 60}, "YES (Y)", Color(0.55f, 0.14f, 0.12f, 0.97f),
+                    {sl::Key::Y, sl::Key::Return}, [ref] {
+                      if (exit* p = ref.Get()) p->Quit();
+                    });
+  sl::ui::KeyButton(e, "Btn_No", box, {110, -50}, {180, 60}, "NO (N)", kButton, {sl::Key::N, sl::Key::Backspace},
+                    [ref] {
+                      if (exit* p = ref.Get()) p->exitclose();
+                    });
   panel->SetActive(false);
 }
 
@@ -247,9 +203,9 @@ void BuildMenuScene(sl::Engine& e, const GameplayContent& content) {
 
   GarageView garage = BuildGarageView(e, canvas, content, menu);
   LevelMapView map = BuildLevelMapView(e, canvas, content, menu);
-  garage.back->onClick.AddListener(On(menu, &MainMenuController::CarSelectPanel_To_MainMenu));
+  garage.back->onClick.AddListener(sl::ui::Bound(menu, &MainMenuController::CarSelectPanel_To_MainMenu));
   garage.back->gameObject.AddComponent<sl::KeyShortcut>()->keys = {sl::Key::B, sl::Key::Backspace};
-  map.back->onClick.AddListener(On(menu, &MainMenuController::TrackSelection_To_CarSelectPanel));
+  map.back->onClick.AddListener(sl::ui::Bound(menu, &MainMenuController::TrackSelection_To_CarSelectPanel));
   map.back->gameObject.AddComponent<sl::KeyShortcut>()->keys = {sl::Key::B, sl::Key::Backspace};
   menu->CarSelectPanel = garage.panel;
   menu->CarsSelectionEnvironment = garage.environment;
@@ -264,8 +220,9 @@ void BuildMenuScene(sl::Engine& e, const GameplayContent& content) {
   // The rewarded unlock of the next level sits on the level map, facing its Play buttons.
   auto* unlock = map.panel->AddComponent<RewardedLevelUnlock>();
   unlock->menu = menu;
-  Press(e, "Btn_UnlockNext", map.panel, {-372, -138}, {220, 50}, "UNLOCK NEXT (U)", Color(0.55f, 0.36f, 0.02f, 0.95f),
-        {sl::Key::U}, On(unlock, &RewardedLevelUnlock::WatchVideoToUnlock));
+  sl::ui::KeyButton(e, "Btn_UnlockNext", map.panel, {-372, -138}, {220, 50}, "UNLOCK NEXT (U)",
+                    Color(0.55f, 0.36f, 0.02f, 0.95f), {sl::Key::U},
+                    sl::ui::Bound(unlock, &RewardedLevelUnlock::WatchVideoToUnlock));
 
   // The menu's own camera frames the garage's car; the level map's scenery has its own camera.
   GameObject* camera = e.CreateObject("Main Camera");
@@ -285,7 +242,8 @@ void BuildMenuScene(sl::Engine& e, const GameplayContent& content) {
   menu->MMPanel = mainPanel;
   // The rating pop-up is offered whenever the main panel opens. The panel is built hidden: the
   // controller shows it on the first start of all, the intro at the end of its opening.
-  mainPanel->AddComponent<EventsInWait>()->_OnEnabl.AddListener(On(menu, &MainMenuController::Rate_Pop_Checker));
+  mainPanel->AddComponent<EventsInWait>()->_OnEnabl.AddListener(
+      sl::ui::Bound(menu, &MainMenuController::Rate_Pop_Checker));
   mainPanel->SetActive(false);
   menu->loading = BuildLoadingOverlay(e, canvas);
   BuildRatingPopUp(e, menu);
