@@ -255,6 +255,33 @@ TEST_F(Frame, NearerObjectsHideFartherOnesAndScaleStretchesMeshes) {
   EXPECT_LT(side.r, 40);
 }
 
+TEST_F(Frame, InstancesFollowTheirObjectAndASceneLookSetsTheSky) {
+  MakeCamera(kNight);
+  GameObject* row = engine().CreateObject("Row");
+  row->transform.SetPosition({0, 0, 2});
+  row->transform.SetLocalScale({2, 1, 1});  // spreads the instances apart along x
+  auto* boxes = row->AddComponent<MeshInstances>();
+  boxes->color = Color::Red();
+  boxes->Add({-1, 0, 0}, {0.5f, 0.5f, 0.5f});
+  boxes->Add({1, 0, 0}, {0.5f, 0.5f, 0.5f});
+  boxes->Add({0, 0, -40}, {0.5f, 0.5f, 0.5f});  // behind the camera
+  auto* look = engine().CreateObject("Look")->AddComponent<SceneLook>();
+  look->skyHorizon = Color{0.9f, 0.5f, 0.1f, 1};
+
+  const PixelBuffer p = Draw();
+  EXPECT_EQ(renderer().LastFrame().meshes, 2);
+  EXPECT_EQ(renderer().LastFrame().culledMeshes, 1);
+  // The instances stand 4 m apart at 7 m: well left and right of the centre, nothing between.
+  const Rgb centre = At(p, 512, 288);
+  EXPECT_GT(centre.r, 180) << "the look's sky, not the camera's night";
+  EXPECT_GT(centre.g, 90);
+  const Rgb left = At(p, 512 - 150, 288), right = At(p, 512 + 150, 288);
+  EXPECT_GT(left.r, 120);
+  EXPECT_LT(left.g, 60);
+  EXPECT_GT(right.r, 120);
+  EXPECT_LT(right.g, 60);
+}
+
 TEST_F(Frame, ButtonsLookPressedAndDisabled) {
   MakeCamera(Color::Black());
   GameObject* canvas = MakeCanvas();

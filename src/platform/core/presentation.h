@@ -13,6 +13,8 @@
 
 #include "platform/core/component.h"
 #include "platform/math/color.h"
+#include "platform/math/quaternion.h"
+#include "platform/math/vector.h"
 
 namespace sl {
 
@@ -158,6 +160,40 @@ class MeshRenderer : public Component {
   MeshKind mesh = MeshKind::Box;
   Color color = Color::White();
   float emission = 0;  ///< 0..1 glow added on top of the lit colour
+};
+
+/// Many copies of one mesh in one colour, placed relative to the object's transform: repeated
+/// props (barriers, lamps, seats) cost one object and one draw call per kind, however many there
+/// are. Nothing runs per frame; headless runs only hold the list.
+class MeshInstances : public Component {
+ public:
+  struct Instance {
+    Vector3 position;  ///< in the object's local space
+    Quaternion rotation = Quaternion::Identity();
+    Vector3 scale{1, 1, 1};
+  };
+  MeshKind mesh = MeshKind::Box;
+  Color color = Color::White();
+  float emission = 0;  ///< 0..1, as MeshRenderer
+  std::vector<Instance> instances;
+
+  void Add(Vector3 position, Vector3 scale, Quaternion rotation = Quaternion::Identity()) {
+    instances.push_back({position, rotation, scale});
+  }
+};
+
+/// The sky and light a scene is seen in. The renderer uses the first enabled one it finds and
+/// falls back to its own `lighting` and the camera's background colour without one.
+class SceneLook : public Component {
+ public:
+  Color skyZenith{0.30f, 0.48f, 0.78f, 1};    ///< straight up
+  Color skyHorizon{0.62f, 0.72f, 0.86f, 1};   ///< at eye level; also the fog colour
+  Vector3 sunDirection{0.35f, -0.8f, 0.45f};  ///< the way the light travels
+  Color sunColor{1.0f, 0.97f, 0.9f, 1};
+  Color skyAmbient{0.42f, 0.47f, 0.56f, 1};
+  Color groundAmbient{0.22f, 0.2f, 0.18f, 1};
+  /// Fog towards `skyHorizon` from this fraction of the camera's far plane out to the plane.
+  float fogStart = 0.4f;
 };
 
 /// Full-screen passes the renderer applies to the camera it sits on.

@@ -182,7 +182,9 @@ struct ParticleVertex {
 };
 
 struct DrawItem {
-  const MeshRenderer* renderer;
+  MeshKind kind;
+  Color color;
+  float emission;
   Mat4 model;
   float distance;
 };
@@ -404,20 +406,34 @@ struct Renderer::Impl {
     opaque.clear();
     transparent.clear();
     int culled = 0;
+    // A software rasteriser pays for every draw call, seen or not.
+    const auto add = [&](MeshKind kind, Color color, float emission, Vector3 position, Quaternion rotation,
+                         Vector3 scale) {
+      const float reach =
+          render::BoundingRadius(kind) * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+      if (!render::SphereInView(viewProjection, position, reach)) {
+        ++culled;
+        return;
+      }
+      DrawItem item{kind, color, emission, Mat4::TRS(position, rotation, scale), Vector3::Distance(position, eye)};
+      (color.a < 0.999f ? transparent : opaque).push_back(item);
+    };
     for (const MeshRenderer* mr : engine.FindObjectsOfType<MeshRenderer>()) {
       if (!mr->IsEnabled() || mr->color.a <= 0.002f) continue;
       const Transform& t = mr->transform;
-      const Vector3 position = t.Position();
+      add(mr->mesh, mr->color, mr->emission, t.Position(), t.Rotation(), t.LossyScale());
+    }
+    for (const MeshInstances* mi : engine.FindObjectsOfType<MeshInstances>()) {
+      if (!mi->IsEnabled() || mi->color.a <= 0.002f) continue;
+      const Transform& t = mi->transform;
+      const Vector3 origin = t.Position();
+      const Quaternion turn = t.Rotation();
       const Vector3 scale = t.LossyScale();
-      // A software rasteriser pays for every draw call, seen or not.
-      const float reach =
-          render::BoundingRadius(mr->mesh) * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
-      if (!render::SphereInView(viewProjection, position, reach)) {
-        ++culled;
-        continue;
+      for (const MeshInstances::Instance& i : mi->instances) {
+        const Vector3 local{i.position.x * scale.x, i.position.y * scale.y, i.position.z * scale.z};
+        add(mi->mesh, mi->color, mi->emission, origin + turn * local, turn * i.rotation,
+            Vector3{i.scale.x * scale.x, i.scale.y * scale.y, i.scale.z * scale.z});
       }
-      DrawItem item{mr, Mat4::TRS(position, t.Rotation(), scale), Vector3::Distance(position, eye)};
-      (mr->color.a < 0.999f ? transparent : opaque).push_back(item);
     }
     std::sort(transparent.begin(), transparent.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
@@ -430,14 +446,14 @@ struct Renderer::Impl {
     glDisable(GL_BLEND);
     glUseProgram(mesh.id);
     glUniformMatrix4fv(mesh.viewProjection, 1, GL_FALSE, viewProjection.m.data());
-    const Lighting& l = *lighting;
+    const Lighting l = CurrentLighting();
     const Vector3 light = l.direction.Normalized();
     glUniform3f(mesh.lightDirection, light.x, light.y, light.z);
     glUniform3f(mesh.lightColor, l.color.r, l.color.g, l.color.b);
     glUniform3f(mesh.skyAmbient, l.skyAmbient.r, l.skyAmbient.g, l.skyAmbient.b);
     glUniform3f(mesh.groundAmbient, l.groundAmbient.r, l.groundAmbient.g, l.groundAmbient.b);
     glUniform3f(mesh.cameraPosition, eye.x, eye.y, eye.z);
-    const Color bg = camera.backgroundColor;
+    const Color bg = Background(&camera);
     glUniform3f(mesh.fogColor, bg.r, bg.g, bg.b);
     glUniform2f(mesh.fogRange, farPlane * mathf::Clamp01(l.fogStart), farPlane);
 
@@ -455,16 +471,31 @@ struct Renderer::Impl {
     DrawParticles(turn, viewProjection);
   }
 
+  // The scene's own look when it has one, else the renderer's settings.
+  const SceneLook* Look() const {
+    for (const SceneLook* look : engine.FindObjectsOfType<SceneLook>())
+      if (look->IsEnabled()) return look;
+    return nullptr;
+  }
+  Lighting CurrentLighting() const {
+    const SceneLook* look = Look();
+    if (!look) return *lighting;
+    return Lighting{look->sunDirection, look->sunColor, look->skyAmbient, look->groundAmbient, look->fogStart};
+  }
+  Color Background(const Camera* camera) const {
+    if (const SceneLook* look = Look()) return look->skyHorizon;
+    return camera ? camera->backgroundColor : Color::Black();
+  }
+
   void DrawMesh(const DrawItem& item) {
-    const MeshRenderer& mr = *item.renderer;
-    const Mesh& m = meshes[static_cast<int>(mr.mesh)];
+    const Mesh& m = meshes[static_cast<int>(item.kind)];
     // Our triangles face the viewer clockwise; a mirroring scale turns that around.
     glFrontFace(item.model.Determinant3() < 0 ? GL_CCW : GL_CW);
     glUniformMatrix4fv(mesh.model, 1, GL_FALSE, item.model.m.data());
     const std::array<float, 9> normal = item.model.NormalMatrix();
     glUniformMatrix3fv(mesh.normalMatrix, 1, GL_FALSE, normal.data());
-    glUniform4f(mesh.color, mr.color.r, mr.color.g, mr.color.b, mr.color.a);
-    glUniform1f(mesh.emission, mathf::Clamp01(mr.emission));
+    glUniform4f(mesh.color, item.color.r, item.color.g, item.color.b, item.color.a);
+    glUniform1f(mesh.emission, mathf::Clamp01(item.emission));
     glBindVertexArray(m.vao);
     glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
@@ -607,7 +638,7 @@ struct Renderer::Impl {
     const bool smooth = multisample.fbo != 0;
     glBindFramebuffer(GL_FRAMEBUFFER, smooth ? multisample.fbo : scene.fbo);
     glViewport(0, 0, w, h);
-    const Color bg = camera ? camera->backgroundColor : Color::Black();
+    const Color bg = Background(camera);
     glClearColor(bg.r, bg.g, bg.b, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -1,10 +1,11 @@
 #pragma once
 // Renderer: the engine system that draws a frame (its Draw hook) with the GPU context the window
 // made current. Each frame:
-//   1. every enabled MeshRenderer on an active object that can be in view, with its object's world
-//      pose and scale,
-//      lit by one directional light, seen from Camera::Main (its field of view, clip planes and
-//      background colour; black with no camera), then the particles of the ParticleSystems;
+//   1. every enabled MeshRenderer and every instance of each enabled MeshInstances on an active
+//      object that can be in view, with its world pose and scale, lit by one directional light
+//      (the scene's SceneLook when it has one, else `lighting`), seen from Camera::Main (its field
+//      of view and clip planes; the sky is the look's horizon colour, else the camera's
+//      background colour, black with no camera), then the particles of the ParticleSystems;
 //   2. the camera object's ScreenEffects, when present: radial blur, then motion blur;
 //   3. the interface from DrawList() on top (see ui_batch.h for sprites, fills and text).
 // Presenting is the window's job; Screenshot() and ReadPixels() read the frame just drawn, so
@@ -61,6 +62,7 @@ class Renderer : public EngineSystem {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
+  /// Used while the scene has no enabled SceneLook.
   Lighting lighting;
 
   bool Ready() const;
