@@ -740,7 +740,8 @@ struct Renderer::Impl {
     const Color bg = Background(camera);
     glClearColor(bg.r, bg.g, bg.b, 1);
     glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The look's sky covers every pixel: a software rasteriser would pay for clearing them twice.
+    glClear(look && camera ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (camera) DrawScene(*camera, w, h);
     if (smooth) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, multisample.fbo);
