@@ -3,4 +3,4 @@
 sl_add_bench(chapter SOURCES chapter_bench.cpp LIBS sl_app sl_render)
 # The start-up benchmark runs the program itself.
 target_compile_definitions(sl_bench_chapter PRIVATE SL_SHIFTLIGHT_PROGRAM="$<TARGET_FILE:shiftlight>")
-add_dependencies(sl_bench_chapter shiftlight)
+add_dependencies(sl_bench_chapter shiftlight shiftlight-play)
