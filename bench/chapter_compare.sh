@@ -19,6 +19,10 @@ say() { printf 'chapter_compare: %s\n' "$*" >&2; }
 [ -x "$now_bench" ] || { say "$now_bench is not built (./dev bench builds it)"; exit 1; }
 "$now_bench" --benchmark_list_tests --benchmark_filter="$filter" 2>/dev/null | grep -q . || exit 0
 
+if [ "$(cat "$dir/commit" 2>/dev/null)" != "$before" ] && ! git cat-file -e "$before^{commit}" 2>/dev/null; then
+  say "commit $before is not in this clone (a shallow one?): this tree's figures only"
+  exec "$now_bench" --benchmark_filter="$filter"
+fi
 if [ "$(cat "$dir/commit" 2>/dev/null)" != "$before" ]; then
   say "taking $before into $dir/src"
   rm -rf "$dir"
