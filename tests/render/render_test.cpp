@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -280,6 +281,97 @@ TEST_F(Frame, InstancesFollowTheirObjectAndASceneLookSetsTheSky) {
   EXPECT_LT(left.g, 60);
   EXPECT_GT(right.r, 120);
   EXPECT_LT(right.g, 60);
+
+  // Forty more of them along a row overhead cost no further draw call: one per component.
+  const int callsForTwo = renderer().LastFrame().drawCalls;
+  for (int i = 0; i < 40; ++i) boxes->Add({-2.0f + 0.05f * static_cast<float>(i), 1.2f, 0}, {0.08f, 0.08f, 0.08f});
+  const PixelBuffer many = Draw();
+  EXPECT_EQ(renderer().LastFrame().meshes, 42);
+  EXPECT_EQ(renderer().LastFrame().drawCalls, callsForTwo);
+  // The row spans x = -4..-0.1 m at 1.2 m up, 7 m away: about 86 px above the centre, left of it only.
+  const auto red = [&](int x) { return At(many, x, 288 + 86).r > 120 && At(many, x, 288 + 86).g < 60; };
+  int redLeft = 0, redRight = 0;
+  for (int x = 512 - 280; x < 512 - 20; ++x) redLeft += red(x);
+  for (int x = 512 + 20; x < 512 + 280; ++x) redRight += red(x);
+  EXPECT_GT(redLeft, 100);
+  EXPECT_EQ(redRight, 0);
+}
+
+// The look's sky: the horizon colour at eye level, the zenith colour towards the top, the line
+// between them moving with the camera's pitch; its sun lights the meshes and its horizon is the fog.
+TEST_F(Frame, ASceneLookDrivesTheSkyGradientTheSunAndTheFog) {
+  Camera* cam = MakeCamera(kNight);
+  cam->farClipPlane = 100;
+  auto* look = engine().CreateObject("Look")->AddComponent<SceneLook>();
+  look->skyZenith = Color{0.1f, 0.2f, 0.9f, 1};
+  look->skyHorizon = Color{0.9f, 0.6f, 0.3f, 1};
+  look->sunDirection = {0, 0, 1};  // along the view: lights the faces turned to the camera
+  look->sunColor = Color{0, 1, 0, 1};
+  look->skyAmbient = look->groundAmbient = Color::Black();
+  look->fogStart = 0.4f;
+  const auto distance = [](Rgb a, Color b) {
+    return std::abs(a.r - b.r * 255) + std::abs(a.g - b.g * 255) + std::abs(a.b - b.b * 255);
+  };
+
+  const PixelBuffer level = Draw();
+  EXPECT_LT(distance(At(level, 900, 288), look->skyHorizon), 6) << "eye level";
+  EXPECT_LT(distance(At(level, 900, 570), look->skyZenith), 25) << "the top of the frame";
+  EXPECT_LT(distance(At(level, 900, 100), look->skyHorizon), 6) << "below the horizon";
+  const Rgb between = At(level, 900, 430);
+  EXPECT_GT(between.b, 90);
+  EXPECT_LT(between.b, 200);
+
+  // Looking 25 degrees up: the middle of the frame is well into the sky, the horizon low down.
+  cam->transform.SetRotation(Quaternion::Euler(-25, 0, 0));
+  const PixelBuffer up = Draw();
+  EXPECT_GT(distance(At(up, 900, 288), look->skyHorizon), 200);
+  EXPECT_LT(distance(At(up, 900, 40), look->skyHorizon), 20);
+  cam->transform.SetRotation(Quaternion::Identity());
+
+  // A white box lit by a green sun is green; the same box far out fades into the horizon.
+  MeshRenderer* box = MakeMesh(MeshKind::Box, {0, 0, 0}, {1, 1, 1}, Color::White());
+  const Rgb nearBox = At(Draw(), 512, 288);
+  EXPECT_GT(nearBox.g, 200);
+  EXPECT_LT(nearBox.r, 30);
+  EXPECT_LT(nearBox.b, 30);
+  box->transform.SetPosition({0, 0, 95});
+  box->transform.SetLocalScale({12, 12, 12});
+  EXPECT_LT(distance(At(Draw(), 512, 288), look->skyHorizon), distance(nearBox, look->skyHorizon) / 2) << "fogged";
+}
+
+// Translucent meshes go on after the opaque ones, farthest first, and one lying on an opaque
+// surface (a shadow on the road) shows over all of it.
+TEST_F(Frame, TranslucentMeshesBlendFarthestFirstAndLieOnTheGroundWithoutFlicker) {
+  Camera* cam = MakeCamera(Color::Black());
+  cam->transform.SetPosition({0, 4, -6});
+  cam->transform.SetRotation(Quaternion::Euler(35, 0, 0));  // looking down at the ground
+  MakeMesh(MeshKind::Plane, {0, 0, 0}, {1, 1, 1}, Color::White());
+  // The same size on the same plane, turned so that its triangles differ from the ground's.
+  MeshRenderer* shadow = MakeMesh(MeshKind::Plane, {0, 0, 0}, {0.4f, 1, 0.4f}, Color{0, 0, 0, 0.5f});
+  shadow->transform.SetRotation(Quaternion::Euler(0, 45, 0));
+  const PixelBuffer p = Draw();
+  const int ground = At(p, 80, 60).r;  // outside the shadow
+  ASSERT_GT(ground, 100);
+  int shaded = 0, total = 0;
+  for (int y = 200; y < 330; y += 2)
+    for (int x = 462; x < 562; x += 2) {
+      ++total;
+      shaded += std::abs(At(p, x, y).r - ground / 2) < 12;
+    }
+  EXPECT_EQ(shaded, total);
+  engine().Destroy(&shadow->gameObject);
+
+  // Two translucent rows, the near one red and listed first: blue goes on first, red over it.
+  GameObject* rows = engine().CreateObject("Rows");
+  auto* nearRow = rows->AddComponent<MeshInstances>();
+  nearRow->color = Color{1, 0, 0, 0.5f};
+  nearRow->Add({0, 1, -2}, {1, 1, 0.1f});
+  GameObject* farObject = engine().CreateObject("Far");
+  auto* farRow = farObject->AddComponent<MeshInstances>();
+  farRow->color = Color{0, 0, 1, 0.5f};
+  farRow->Add({0, 1, 1}, {3, 3, 0.1f});
+  const Rgb both = At(Draw(), 512, 288);
+  EXPECT_GT(both.r, both.b + 40) << both.r << "," << both.g << "," << both.b;
 }
 
 TEST_F(Frame, ButtonsLookPressedAndDisabled) {

@@ -157,12 +157,10 @@ struct Multisample {
 
 struct MeshProgram {
   GLuint id = 0;
-  GLint model, viewProjection, normalMatrix, color, emission, lightDirection, lightColor, skyAmbient, groundAmbient,
-      cameraPosition, fogColor, fogRange;
+  GLint viewProjection, color, emission, lightDirection, lightColor, skyAmbient, groundAmbient, cameraPosition,
+      fogColor, fogRange;
   void Find() {
-    model = glGetUniformLocation(id, "uModel");
     viewProjection = glGetUniformLocation(id, "uViewProjection");
-    normalMatrix = glGetUniformLocation(id, "uNormalMatrix");
     color = glGetUniformLocation(id, "uColor");
     emission = glGetUniformLocation(id, "uEmission");
     lightDirection = glGetUniformLocation(id, "uLightDirection");
@@ -181,12 +179,29 @@ struct ParticleVertex {
   float r, g, b, a;
 };
 
-struct DrawItem {
+// What the mesh program reads per instance (attributes 2..8).
+struct InstanceData {
+  std::array<float, 16> model;
+  std::array<float, 9> normal;
+};
+constexpr GLuint kFirstInstanceAttribute = 2;
+
+// One instanced draw call: `count` instances from `first` in the frame's instance list, all of
+// one mesh, colour and winding (a mirroring scale turns the winding around).
+struct DrawGroup {
   MeshKind kind;
   Color color;
   float emission;
+  bool mirrored;
+  std::size_t first, count;
+  float distance;  // of its farthest instance; orders the translucent groups
+};
+
+// A visible instance before it goes into the list.
+struct Placed {
   Mat4 model;
   float distance;
+  bool mirrored;
 };
 
 }  // namespace
@@ -201,12 +216,14 @@ struct Renderer::Impl {
 
   MeshProgram mesh;
   GLuint particleProgram = 0, uiProgram = 0, radialProgram = 0, blendProgram = 0;
+  GLuint skyProgram = 0;
   GLint particleViewProjection = -1, uiScreen = -1, uiAtlas = -1, radialScene = -1, radialStrength = -1,
-        blendCurrent = -1, blendHistory = -1, blendAmount = -1;
+        blendCurrent = -1, blendHistory = -1, blendAmount = -1, skyBasis = -1, skyHalfExtent = -1, skyZenith = -1,
+        skyHorizon = -1;
 
   Mesh meshes[6];
   GLuint emptyVao = 0;
-  GLuint uiVao = 0, uiVbo = 0, particleVao = 0, particleVbo = 0, quadIbo = 0;
+  GLuint uiVao = 0, uiVbo = 0, particleVao = 0, particleVbo = 0, quadIbo = 0, instanceVbo = 0;
   std::size_t quadIndexCapacity = 0;  // quads the shared index buffer covers
   GLuint atlasTexture = 0;
 
@@ -220,7 +237,10 @@ struct Renderer::Impl {
   render::UiBatch batch;
   render::ParticleField particles;
   std::vector<ParticleVertex> particleVertices;
-  std::vector<DrawItem> opaque, transparent;
+  std::vector<InstanceData> instances;  // this frame's, in the order of the groups that use them
+  std::vector<DrawGroup> opaque, transparent;
+  std::vector<Placed> placed;
+  const SceneLook* look = nullptr;  // this frame's; see FindLook()
   FrameStats stats;
 
   Impl(Engine& e, RendererOptions o) : engine(e), options(std::move(o)) {}
@@ -245,7 +265,12 @@ struct Renderer::Impl {
     uiProgram = Link(render::shaders::kUiVertex, render::shaders::kUiFragment, desktop, problem);
     radialProgram = Link(render::shaders::kFullscreenVertex, render::shaders::kRadialBlurFragment, desktop, problem);
     blendProgram = Link(render::shaders::kFullscreenVertex, render::shaders::kBlendFragment, desktop, problem);
-    if (!particleProgram || !uiProgram || !radialProgram || !blendProgram) return false;
+    skyProgram = Link(render::shaders::kFullscreenVertex, render::shaders::kSkyFragment, desktop, problem);
+    if (!particleProgram || !uiProgram || !radialProgram || !blendProgram || !skyProgram) return false;
+    skyBasis = glGetUniformLocation(skyProgram, "uCameraBasis");
+    skyHalfExtent = glGetUniformLocation(skyProgram, "uHalfExtent");
+    skyZenith = glGetUniformLocation(skyProgram, "uZenith");
+    skyHorizon = glGetUniformLocation(skyProgram, "uHorizon");
     particleViewProjection = glGetUniformLocation(particleProgram, "uViewProjection");
     uiScreen = glGetUniformLocation(uiProgram, "uScreen");
     uiAtlas = glGetUniformLocation(uiProgram, "uAtlas");
@@ -285,6 +310,7 @@ struct Renderer::Impl {
   }
 
   void UploadMesh(MeshKind kind) {
+    if (!instanceVbo) glGenBuffers(1, &instanceVbo);
     const render::MeshData data = render::BuildMesh(kind);
     Mesh& m = meshes[static_cast<int>(kind)];
     glGenVertexArrays(1, &m.vao);
@@ -303,8 +329,27 @@ struct Renderer::Impl {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(render::MeshVertex),
                           ByteOffset(offsetof(render::MeshVertex, normal)));
+    // The per-instance matrices: four columns of the model, three of the normal matrix.
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (GLuint i = 0; i < 7; ++i) {
+      glEnableVertexAttribArray(kFirstInstanceAttribute + i);
+      glVertexAttribDivisor(kFirstInstanceAttribute + i, 1);
+    }
+    PointInstances(0);
     glBindVertexArray(0);
     m.count = static_cast<GLsizei>(data.indices.size());
+  }
+
+  // Points the bound vertex array's instance attributes at the list from instance `first` on.
+  static void PointInstances(std::size_t first) {
+    const auto stride = static_cast<GLsizei>(sizeof(InstanceData));
+    const std::size_t base = first * sizeof(InstanceData);
+    for (GLuint c = 0; c < 4; ++c)
+      glVertexAttribPointer(kFirstInstanceAttribute + c, 4, GL_FLOAT, GL_FALSE, stride,
+                            ByteOffset(base + offsetof(InstanceData, model) + c * 4 * sizeof(float)));
+    for (GLuint c = 0; c < 3; ++c)
+      glVertexAttribPointer(kFirstInstanceAttribute + 4 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                            ByteOffset(base + offsetof(InstanceData, normal) + c * 3 * sizeof(float)));
   }
 
   void MakeDynamicBuffers() {
@@ -366,10 +411,10 @@ struct Renderer::Impl {
     }
     for (GLuint* vao : {&emptyVao, &uiVao, &particleVao})
       if (*vao) glDeleteVertexArrays(1, vao);
-    for (GLuint* buffer : {&uiVbo, &particleVbo, &quadIbo})
+    for (GLuint* buffer : {&uiVbo, &particleVbo, &quadIbo, &instanceVbo})
       if (*buffer) glDeleteBuffers(1, buffer);
     if (atlasTexture) glDeleteTextures(1, &atlasTexture);
-    for (GLuint program : {mesh.id, particleProgram, uiProgram, radialProgram, blendProgram})
+    for (GLuint program : {mesh.id, particleProgram, uiProgram, radialProgram, blendProgram, skyProgram})
       if (program) glDeleteProgram(program);
     scene.Release();
     multisample.Release();
@@ -403,40 +448,8 @@ struct Renderer::Impl {
         Mat4::Perspective(fov, static_cast<float>(w) / static_cast<float>(h), nearPlane, farPlane) *
         Mat4::View(eye, turn);
 
-    opaque.clear();
-    transparent.clear();
-    int culled = 0;
-    // A software rasteriser pays for every draw call, seen or not.
-    const auto add = [&](MeshKind kind, Color color, float emission, Vector3 position, Quaternion rotation,
-                         Vector3 scale) {
-      const float reach =
-          render::BoundingRadius(kind) * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
-      if (!render::SphereInView(viewProjection, position, reach)) {
-        ++culled;
-        return;
-      }
-      DrawItem item{kind, color, emission, Mat4::TRS(position, rotation, scale), Vector3::Distance(position, eye)};
-      (color.a < 0.999f ? transparent : opaque).push_back(item);
-    };
-    for (const MeshRenderer* mr : engine.FindObjectsOfType<MeshRenderer>()) {
-      if (!mr->IsEnabled() || mr->color.a <= 0.002f) continue;
-      const Transform& t = mr->transform;
-      add(mr->mesh, mr->color, mr->emission, t.Position(), t.Rotation(), t.LossyScale());
-    }
-    for (const MeshInstances* mi : engine.FindObjectsOfType<MeshInstances>()) {
-      if (!mi->IsEnabled() || mi->color.a <= 0.002f) continue;
-      const Transform& t = mi->transform;
-      const Vector3 origin = t.Position();
-      const Quaternion facing = t.Rotation();
-      const Vector3 scale = t.LossyScale();
-      for (const MeshInstances::Instance& i : mi->instances) {
-        const Vector3 local{i.position.x * scale.x, i.position.y * scale.y, i.position.z * scale.z};
-        add(mi->mesh, mi->color, mi->emission, origin + facing * local, facing * i.rotation,
-            Vector3{i.scale.x * scale.x, i.scale.y * scale.y, i.scale.z * scale.z});
-      }
-    }
-    std::sort(transparent.begin(), transparent.end(),
-              [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+    CollectGroups(viewProjection, eye);
+    if (look) DrawSky(turn, fov, static_cast<float>(w) / static_cast<float>(h));
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -457,47 +470,132 @@ struct Renderer::Impl {
     glUniform3f(mesh.fogColor, bg.r, bg.g, bg.b);
     glUniform2f(mesh.fogRange, farPlane * mathf::Clamp01(l.fogStart), farPlane);
 
-    for (const DrawItem& item : opaque) DrawMesh(item);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)), instances.data(),
+                 GL_STREAM_DRAW);
+    for (const DrawGroup& group : opaque) DrawGroupOf(group);
     if (!transparent.empty()) {
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
-      for (const DrawItem& item : transparent) DrawMesh(item);
+      // Translucent shapes lying on an opaque one (a shadow on the road) must win the depth test
+      // where both are at the same depth, or they flicker through it.
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(-1.0f, -4.0f);
+      for (const DrawGroup& group : transparent) DrawGroupOf(group);
+      glDisable(GL_POLYGON_OFFSET_FILL);
       glDepthMask(GL_TRUE);
     }
     glFrontFace(GL_CW);
-    stats.meshes = static_cast<int>(opaque.size() + transparent.size());
-    stats.culledMeshes = culled;
     DrawParticles(turn, viewProjection);
   }
 
-  // The scene's own look when it has one, else the renderer's settings.
-  const SceneLook* Look() const {
-    for (const SceneLook* look : engine.FindObjectsOfType<SceneLook>())
-      if (look->IsEnabled()) return look;
+  // The frame's visible instances, one draw group per mesh component (two when some of its
+  // instances mirror), translucent groups farthest first and their instances back to front.
+  // A software rasteriser pays for every vertex, seen or not, so each instance is culled by its
+  // bounding sphere first.
+  void CollectGroups(const Mat4& viewProjection, Vector3 eye) {
+    instances.clear();
+    opaque.clear();
+    transparent.clear();
+    int drawn = 0, culled = 0;
+    const auto place = [&](MeshKind kind, Vector3 position, Quaternion rotation, Vector3 scale) {
+      const float reach =
+          render::BoundingRadius(kind) * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+      if (!render::SphereInView(viewProjection, position, reach)) {
+        ++culled;
+        return;
+      }
+      const Mat4 model = Mat4::TRS(position, rotation, scale);
+      placed.push_back({model, Vector3::Distance(position, eye), model.Determinant3() < 0});
+    };
+    const auto group = [&](MeshKind kind, Color color, float emission) {
+      drawn += static_cast<int>(placed.size());
+      const bool translucent = color.a < 0.999f;
+      if (translucent)
+        std::sort(placed.begin(), placed.end(),
+                  [](const Placed& a, const Placed& b) { return a.distance > b.distance; });
+      for (const bool mirrored : {false, true}) {
+        DrawGroup g{kind, color, emission, mirrored, instances.size(), 0, 0};
+        for (const Placed& p : placed) {
+          if (p.mirrored != mirrored) continue;
+          instances.push_back({p.model.m, p.model.NormalMatrix()});
+          g.distance = std::max(g.distance, p.distance);
+        }
+        g.count = instances.size() - g.first;
+        if (g.count > 0) (translucent ? transparent : opaque).push_back(g);
+      }
+      placed.clear();
+    };
+    for (const MeshRenderer* mr : engine.FindObjectsOfType<MeshRenderer>()) {
+      if (!mr->IsEnabled() || mr->color.a <= 0.002f) continue;
+      const Transform& t = mr->transform;
+      place(mr->mesh, t.Position(), t.Rotation(), t.LossyScale());
+      group(mr->mesh, mr->color, mr->emission);
+    }
+    for (const MeshInstances* mi : engine.FindObjectsOfType<MeshInstances>()) {
+      if (!mi->IsEnabled() || mi->color.a <= 0.002f) continue;
+      const Transform& t = mi->transform;
+      const Vector3 origin = t.Position();
+      const Quaternion turn = t.Rotation();
+      const Vector3 scale = t.LossyScale();
+      for (const MeshInstances::Instance& i : mi->instances) {
+        const Vector3 local{i.position.x * scale.x, i.position.y * scale.y, i.position.z * scale.z};
+        place(mi->mesh, origin + turn * local, turn * i.rotation,
+              Vector3{i.scale.x * scale.x, i.scale.y * scale.y, i.scale.z * scale.z});
+      }
+      group(mi->mesh, mi->color, mi->emission);
+    }
+    std::stable_sort(transparent.begin(), transparent.end(),
+                     [](const DrawGroup& a, const DrawGroup& b) { return a.distance > b.distance; });
+    stats.meshes = drawn;
+    stats.culledMeshes = culled;
+  }
+
+  // The look's gradient over the whole picture, before any mesh; it writes no depth.
+  void DrawSky(Quaternion turn, float fovDegrees, float aspect) {
+    const Vector3 right = turn * Vector3::Right(), up = turn * Vector3::Up(), forward = turn * Vector3::Forward();
+    const std::array<float, 9> basis{right.x, right.y, right.z, up.x, up.y, up.z, forward.x, forward.y, forward.z};
+    const float halfHeight = std::tan(fovDegrees * 0.5f * mathf::kDeg2Rad);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(skyProgram);
+    glUniformMatrix3fv(skyBasis, 1, GL_FALSE, basis.data());
+    glUniform2f(skyHalfExtent, halfHeight * aspect, halfHeight);
+    glUniform3f(skyZenith, look->skyZenith.r, look->skyZenith.g, look->skyZenith.b);
+    glUniform3f(skyHorizon, look->skyHorizon.r, look->skyHorizon.g, look->skyHorizon.b);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glDepthMask(GL_TRUE);
+  }
+
+  // The scene's own look when it has one (else the renderer's settings); once a frame.
+  const SceneLook* FindLook() const {
+    for (const SceneLook* l : engine.FindObjectsOfType<SceneLook>())
+      if (l->IsEnabled()) return l;
     return nullptr;
   }
   Lighting CurrentLighting() const {
-    const SceneLook* look = Look();
     if (!look) return *lighting;
     return Lighting{look->sunDirection, look->sunColor, look->skyAmbient, look->groundAmbient, look->fogStart};
   }
   Color Background(const Camera* camera) const {
-    if (const SceneLook* look = Look()) return look->skyHorizon;
+    if (look) return look->skyHorizon;
     return camera ? camera->backgroundColor : Color::Black();
   }
 
-  void DrawMesh(const DrawItem& item) {
-    const Mesh& m = meshes[static_cast<int>(item.kind)];
+  void DrawGroupOf(const DrawGroup& group) {
+    const Mesh& m = meshes[static_cast<int>(group.kind)];
     // Our triangles face the viewer clockwise; a mirroring scale turns that around.
-    glFrontFace(item.model.Determinant3() < 0 ? GL_CCW : GL_CW);
-    glUniformMatrix4fv(mesh.model, 1, GL_FALSE, item.model.m.data());
-    const std::array<float, 9> normal = item.model.NormalMatrix();
-    glUniformMatrix3fv(mesh.normalMatrix, 1, GL_FALSE, normal.data());
-    glUniform4f(mesh.color, item.color.r, item.color.g, item.color.b, item.color.a);
-    glUniform1f(mesh.emission, mathf::Clamp01(item.emission));
+    glFrontFace(group.mirrored ? GL_CCW : GL_CW);
+    glUniform4f(mesh.color, group.color.r, group.color.g, group.color.b, group.color.a);
+    glUniform1f(mesh.emission, mathf::Clamp01(group.emission));
     glBindVertexArray(m.vao);
-    glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
+    PointInstances(group.first);
+    glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(group.count));
     ++stats.drawCalls;
   }
 
@@ -632,6 +730,7 @@ struct Renderer::Impl {
     const int w = engine.ScreenWidth(), h = engine.ScreenHeight();
     if (w <= 0 || h <= 0 || !EnsureTargets(w, h)) return;  // minimised
     stats = FrameStats{};
+    look = FindLook();
     const Camera* camera = Camera::Main(engine);
     particles.Update(engine, engine.Time().deltaTime);
 
@@ -641,7 +740,8 @@ struct Renderer::Impl {
     const Color bg = Background(camera);
     glClearColor(bg.r, bg.g, bg.b, 1);
     glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The look's sky covers every pixel: a software rasteriser would pay for clearing them twice.
+    glClear(look && camera ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (camera) DrawScene(*camera, w, h);
     if (smooth) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, multisample.fbo);

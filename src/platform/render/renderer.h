@@ -1,11 +1,17 @@
 #pragma once
 // Renderer: the engine system that draws a frame (its Draw hook) with the GPU context the window
 // made current. Each frame:
-//   1. every enabled MeshRenderer and every instance of each enabled MeshInstances on an active
-//      object that can be in view, with its world pose and scale, lit by one directional light
-//      (the scene's SceneLook when it has one, else `lighting`), seen from Camera::Main (its field
-//      of view and clip planes; the sky is the look's horizon colour, else the camera's
-//      background colour, black with no camera), then the particles of the ParticleSystems;
+//   1. the sky: with an enabled SceneLook its gradient from the horizon colour at eye level to
+//      the zenith colour 30 degrees up (following the camera's pitch), else the camera's
+//      background colour (black with no camera);
+//      then every enabled MeshRenderer and every instance of each enabled MeshInstances on an
+//      active object that can be in view, with its world pose and scale, lit by one directional
+//      light and a sky/ground ambient (the look's, else `lighting`) and fogged towards the
+//      horizon (or background) colour, seen from Camera::Main (its field of view and clip
+//      planes). Each MeshRenderer and each MeshInstances is one instanced draw call, whatever its
+//      number of instances (two when some of them mirror); instances out of view are left out.
+//      Translucent ones (alpha below 1) follow the opaque ones, farthest first, and win the depth
+//      test against an opaque surface they lie on. Then the particles of the ParticleSystems;
 //   2. the camera object's ScreenEffects, when present: radial blur, then motion blur;
 //   3. the interface from DrawList() on top (see ui_batch.h for sprites, fills and text).
 // Presenting is the window's job; Screenshot() and ReadPixels() read the frame just drawn, so
@@ -78,8 +84,8 @@ class Renderer : public EngineSystem {
   bool Screenshot(const std::string& path) const;
 
   struct FrameStats {
-    int meshes = 0;        ///< drawn
-    int culledMeshes = 0;  ///< outside the camera's view, not drawn
+    int meshes = 0;        ///< meshes and instances drawn
+    int culledMeshes = 0;  ///< meshes and instances outside the camera's view, not drawn
     int particles = 0;
     int interfaceQuads = 0;
     int drawCalls = 0;

@@ -2,18 +2,24 @@
 
 namespace sl::render::shaders {
 
+// Every mesh is drawn instanced: each instance brings its own model and normal matrices.
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+layout(location = 6) in vec3 aNormal0;
+layout(location = 7) in vec3 aNormal1;
+layout(location = 8) in vec3 aNormal2;
 uniform mat4 uViewProjection;
-uniform mat3 uNormalMatrix;
 out vec3 vWorld;
 out vec3 vNormal;
 void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
+  vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
   vWorld = world.xyz;
-  vNormal = uNormalMatrix * aNormal;
+  vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
   gl_Position = uViewProjection * world;
 }
 )";
@@ -179,6 +185,24 @@ void main() {
   }
   if (alpha <= 0.0) discard;
   fragColor = vec4(vColor.rgb, vColor.a * alpha);
+}
+)";
+
+// The sky behind the meshes: each pixel's view ray, turned into the world by the camera's basis,
+// picks a colour by its height above the horizon, so the horizon follows the camera's pitch.
+// Below eye level the sky stays the horizon colour, which is also the fog's.
+const char* const kSkyFragment = R"(
+in vec2 vUV;
+uniform mat3 uCameraBasis;
+uniform vec2 uHalfExtent;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+out vec4 fragColor;
+void main() {
+  vec3 ray = uCameraBasis * vec3((vUV * 2.0 - 1.0) * uHalfExtent, 1.0);
+  float height = clamp(normalize(ray).y / 0.5, 0.0, 1.0);  // the zenith colour from 30 degrees up
+  float t = 1.0 - (1.0 - height) * (1.0 - height);
+  fragColor = vec4(mix(uHorizon, uZenith, t), 1.0);
 }
 )";
 

@@ -14,5 +14,6 @@ extern const char* const kUiFragment;
 extern const char* const kFullscreenVertex;
 extern const char* const kRadialBlurFragment;
 extern const char* const kBlendFragment;
+extern const char* const kSkyFragment;
 
 }  // namespace sl::render::shaders
