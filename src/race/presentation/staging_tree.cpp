@@ -18,7 +18,7 @@ const sl::GameObject* LaneCar(const GameManager& gm, int lane) {
 
 }  // namespace
 
-void StagingTree::Update() {
+void StagingTree::LateUpdate() {
   started_ = started_ || TriggerSystem::Timer;
   const sl::Animator* clock = countdown.Get();
   // The hold keeps the start animation's clock at 0; the countdown has begun once it moves.

@@ -13,7 +13,7 @@
 //
 // Lane 0 is the player's (GameManager::Current_Car, or the spawner's car before the start),
 // lane 1 the rival's (GameManager::Enemy_Car). The lights are worked out every frame (a few
-// comparisons), also headless, so tests read them; the bulb pictures, the instance lists of
+// comparisons, after the frame's updates), also headless, so tests read them; the bulb pictures, the instance lists of
 // `litStaging`, `litAmber` and `litGreen`, are rebuilt only when a light changes.
 
 #include <array>
@@ -55,7 +55,7 @@ class StagingTree : public sl::Component {
   const TreeLights& Lane(int lane) const { return lights_.at(static_cast<std::size_t>(lane)); }
   bool RaceStarted() const { return started_; }
 
-  void Update() override;
+  void LateUpdate() override;
 
  private:
   void Redraw();

@@ -60,7 +60,7 @@ void TimingBoard::AddText(sl::MeshInstances& into, const std::string& text, sl::
   }
 }
 
-void TimingBoard::Update() {
+void TimingBoard::LateUpdate() {
   const GameManager* gm = GameManager::GM.Get();
   std::string time, speed;
   if (gm) {

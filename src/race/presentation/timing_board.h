@@ -10,8 +10,8 @@
 //
 // The digits are boxes in `segments` (one MeshInstances: one draw call for the whole board),
 // laid out on the board's local x/y plane at z = `faceZ`, reading left to right along +x for a
-// viewer looking down +z. The texts are checked every frame (also headless, so tests read them);
-// the segments are rebuilt only when a text changes.
+// viewer looking down +z. The texts are checked every frame after its updates (also headless, so
+// tests read them); the segments are rebuilt only when a text changes.
 
 #include <string>
 
@@ -45,7 +45,7 @@ class TimingBoard : public sl::Component {
   /// The number of lit segments `text` takes (a '.' counts as one).
   static int SegmentCount(const std::string& text);
 
-  void Update() override;
+  void LateUpdate() override;
 
  private:
   std::string time_, speed_;
