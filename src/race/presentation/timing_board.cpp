@@ -19,10 +19,10 @@ unsigned Segments(char c) { return c >= '0' && c <= '9' ? kDigitSegments[static_
 }  // namespace
 
 std::string TimingBoard::ElapsedText(float seconds) {
-  std::string clock = GameManager::ClockText(seconds);  // "SS : CC"
+  const std::string clock = GameManager::ClockText(seconds);  // "SS : CC"
   const std::size_t colon = clock.find(" : ");
-  if (colon != std::string::npos) clock.replace(colon, 3, ".");
-  return clock;
+  if (colon == std::string::npos) return clock;
+  return clock.substr(0, colon) + '.' + clock.substr(colon + 3);
 }
 
 std::string TimingBoard::SpeedReadout(float readout) { return std::to_string(std::lround(readout)); }
