@@ -50,12 +50,14 @@ void ApplyStripLook(StripLook which, sl::SceneLook& look) {
       look.groundAmbient = {0.22f, 0.2f, 0.18f};
       look.fogStart = 0.4f;
       return;
-    case StripLook::BackStreets:  // dusk: the sun low ahead and to the left, orange under a violet sky
+    // Dusk: an orange sky under violet, the sun low behind the start line, so the cars' tails the
+    // chase camera sees keep their paint.
+    case StripLook::BackStreets:
       look.skyZenith = {0.16f, 0.15f, 0.36f};
       look.skyHorizon = {0.93f, 0.56f, 0.36f};
-      look.sunDirection = Vector3{0.55f, -0.22f, -0.8f}.Normalized();
-      look.sunColor = {1.0f, 0.6f, 0.36f};
-      look.skyAmbient = {0.38f, 0.32f, 0.46f};
+      look.sunDirection = Vector3{0.45f, -0.3f, 0.84f}.Normalized();
+      look.sunColor = {1.0f, 0.68f, 0.42f};
+      look.skyAmbient = {0.42f, 0.36f, 0.42f};
       look.groundAmbient = {0.2f, 0.15f, 0.14f};
       look.fogStart = 0.25f;
       return;
