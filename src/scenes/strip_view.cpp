@@ -11,6 +11,7 @@
 #include "platform/math/color.h"
 #include "platform/math/quaternion.h"
 #include "platform/physics/physics.h"
+#include "race/presentation/car_light_pool.h"
 #include "race/presentation/staging_tree.h"
 #include "race/presentation/start_presentation.h"
 #include "race/presentation/timing_board.h"
@@ -406,10 +407,13 @@ void BuildBackStreets(sl::Engine& e, GameObject* root) {
   BuildStreetLights(e, root, 40, 7, Color(1.0f, 0.74f, 0.42f), 0.16f);
 }
 
-/// Night on the highway: sodium lamps with their pools on the road, reflectors on the walls and
-/// between the lanes, a city's lit towers far off.
+/// Night on the highway: sodium lamps with their pools on the road, the cars' headlamp pools,
+/// reflectors on the walls and between the lanes, a city's lit towers far off.
 void BuildNightHighway(sl::Engine& e, GameObject* root) {
   BuildStreetLights(e, root, 40, 10, palette::kSodium, 0.24f);
+  auto* headlamps = Child(e, "Headlamp Pools", root)->AddComponent<CarLightPool>();
+  headlamps->pools =
+      Kind(e, &headlamps->gameObject, "Headlamp Light", MeshKind::Cylinder, Color(1.0f, 0.96f, 0.85f, 0.2f), 1);
   GameObject* road = Child(e, "Road Furniture", root);
   MeshInstances* reflectors = Kind(e, road, "Reflectors", MeshKind::Box, Color(1.0f, 0.85f, 0.4f), 1);
   for (float z = kBack + 4; z < strip::kBarrierZ; z += 16) {

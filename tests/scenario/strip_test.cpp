@@ -12,6 +12,7 @@
 #include "platform/physics/physics.h"
 #include "platform/ui/ui.h"
 #include "race/game_manager.h"
+#include "race/presentation/car_light_pool.h"
 #include "race/presentation/staging_tree.h"
 #include "race/presentation/timing_board.h"
 #include "race/trigger_system.h"
@@ -215,6 +216,39 @@ TEST(StripLook, EachChapterHasItsLookAndAnUnknownOneThePlainDay) {
   for (const char* unknown : {"", "Chapter 4: The Moon", "Back Streets at night", "Chapter 1 Back Streets"})
     EXPECT_EQ(StripLookForChapter(unknown), StripLook::Plain) << unknown;
   EXPECT_EQ(StripLookForChapter("Back Streets"), StripLook::BackStreets);
+}
+
+TEST(CarLightPool, AtNightEachCarLightsTheRoadAheadOfItWhileWatched) {
+  for (bool watched : {true, false}) {
+    SCOPED_TRACE(watched);
+    HeadlessRace race(ShippedContent(), {.level = 12});
+    auto driver = MakeDriver(DriverKind::perfect);
+    race.Frame(*driver);
+    race.GetEngine().SetWatched(watched);
+    const CarLightPool& pool = Only<CarLightPool>(race.GetEngine());
+    for (int i = 0; i < 900 && race.PlayerCar()->transform.Position().z < 60; ++i) race.Frame(*driver);
+    ASSERT_GE(race.PlayerCar()->transform.Position().z, 60) << "the race is under way";
+    if (!watched) {
+      EXPECT_EQ(Lit(pool.pools), 0u) << "nobody looks: nothing to place";
+      continue;
+    }
+    ASSERT_EQ(Lit(pool.pools), 2u);
+    for (const sl::GameObject* car : {race.PlayerCar(), race.RivalCar()}) {
+      const sl::Vector3 c = car->transform.Position();
+      bool ahead = false;
+      for (const auto& p : pool.pools->instances)
+        ahead = ahead || (std::fabs(p.position.x - c.x) < 0.5f && std::fabs(p.position.z - (c.z + pool.ahead)) < 0.5f &&
+                          p.position.y < 0.05f);
+      EXPECT_TRUE(ahead) << car->name << " at z " << c.z;
+    }
+  }
+  // Only the night has headlamp pools.
+  for (int level : {2, 22}) {
+    HeadlessRace race(ShippedContent(), {.level = level});
+    testing::IdleHands hands;
+    race.Frame(hands);
+    EXPECT_TRUE(race.GetEngine().FindObjectsOfType<CarLightPool>().empty()) << level;
+  }
 }
 
 bool InCar(const sl::GameObject& o) { return o.GetComponentInParent<VehicleParent>() != nullptr; }

@@ -7,16 +7,12 @@
 
 namespace game {
 
-namespace {
-
 const sl::GameObject* LaneCar(const GameManager& gm, int lane) {
   if (lane == 1) return gm.Enemy_Car.Get();
   if (const sl::GameObject* car = gm.Current_Car.Get()) return car;
   const VehicleMenu* spawner = gm.VM.Get();
   return spawner ? spawner->newVehicle.Get() : nullptr;
 }
-
-}  // namespace
 
 void StagingTree::LateUpdate() {
   started_ = started_ || TriggerSystem::Timer;

@@ -26,6 +26,12 @@
 
 namespace game {
 
+class GameManager;
+
+/// The car of a lane: 0 the player's (GameManager::Current_Car, or the spawner's car before the
+/// start), 1 the rival's (GameManager::Enemy_Car); null when the lane has none.
+const sl::GameObject* LaneCar(const GameManager& gm, int lane);
+
 /// One lane's lights.
 struct TreeLights {
   bool preStage = false;
