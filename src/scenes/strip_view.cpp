@@ -257,7 +257,7 @@ void BuildStands(sl::Engine& e, GameObject* root, StripLook which) {
         const float x = side * (kStandInner + kTierDepth * (static_cast<float>(t) + 0.5f));
         const float h = 0.8f + 0.9f * static_cast<float>(t);
         tiers->Add({x, h * 0.5f, zMid}, {kTierDepth, h, kStandLength});
-        for (float z = z0 + 1; z < z0 + kStandLength - 0.5f; z += 1.8f, ++n) {
+        for (float z = z0 + 1; z < z0 + kStandLength - 0.5f; z += 2.2f, ++n) {
           if (Scatter(n, 7) < 0.2f) continue;  // an empty seat here and there
           const float jitter = (Scatter(n, 3) - 0.5f) * 0.5f;
           seated[n % 4]->Add({x, h + 0.35f, z + jitter}, {0.5f, 0.7f, 0.42f});
@@ -285,10 +285,7 @@ void BuildLightTowers(sl::Engine& e, GameObject* root, StripLook which) {
       const float x = side * 11.5f;
       poles->Add({x, 7, z}, {0.35f, 7, 0.35f});
       heads->Add({x - side * 0.3f, 14.3f, z}, {0.5f, 1.3f, 2.6f});
-      for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 3; ++c)
-          lamps->Add({x - side * 0.56f, 13.95f + 0.7f * static_cast<float>(r), z - 0.8f + 0.8f * static_cast<float>(c)},
-                     {0.05f, 0.5f, 0.6f});
+      lamps->Add({x - side * 0.56f, 14.3f, z}, {0.05f, 1.1f, 2.4f});  // the bank of lamps, one glowing face
     }
 }
 
