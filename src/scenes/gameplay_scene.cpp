@@ -29,6 +29,7 @@
 #include "race/opponent/follow_ai.h"
 #include "race/opponent/jet_detector.h"
 #include "race/opponent/vehicle_waypoint.h"
+#include "race/presentation/staging_tree.h"
 #include "race/presentation/start_presentation.h"
 #include "race/trigger_system.h"
 #include "race/vehicle_menu.h"
@@ -37,6 +38,7 @@
 #include "race_ui/retry_timer.h"
 #include "race_ui/ui_controller.h"
 #include "scenes/scene_pictures.h"
+#include "scenes/strip_view.h"
 #include "vehicle/gas_motor.h"
 #include "vehicle/gearbox_transmission.h"
 #include "vehicle/global_control.h"
@@ -109,20 +111,8 @@ GameObject* Block(sl::Engine& e, const std::string& name, GameObject* parent, Ve
   return o;
 }
 
-/// A solid box: a collider of `size` with its look on a child, so the collider keeps scale 1.
-GameObject* Solid(sl::Engine& e, const std::string& name, GameObject* parent, Vector3 at, Vector3 size, Color color) {
-  GameObject* o = Child(e, name, parent, at);
-  o->AddComponent<sl::BoxCollider>()->size = size;
-  Block(e, "Look", o, {}, size, color);
-  return o;
-}
-
 namespace palette {
-constexpr Color kAsphalt{0.16f, 0.16f, 0.18f};
-constexpr Color kGrass{0.22f, 0.42f, 0.2f};
-constexpr Color kPaint{0.92f, 0.92f, 0.9f};
 constexpr Color kWall{0.55f, 0.55f, 0.6f};
-constexpr Color kBarrier{0.85f, 0.25f, 0.15f};
 // Panels, plates and dims are dark and nearly opaque enough that every text colour below keeps a
 // 4.5:1 contrast on them even over a white scene.
 constexpr Color kPanel{0.06f, 0.07f, 0.1f, 0.85f};
@@ -164,75 +154,6 @@ Route BuildRoute(sl::Engine& e, const std::string& name, float laneX) {
     previous = w;
   }
   return r;
-}
-
-void BuildTrack(sl::Engine& e) {
-  constexpr float kBack = -60;  // the road starts behind the staging area
-  constexpr float kHalfWidth = 7;
-  const float length = strip::kBarrierZ + 15 - kBack;
-  const float middle = kBack + length * 0.5f;
-
-  GameObject* road = e.CreateObject("Road");
-  road->tag = "Road";
-  road->transform.SetPosition({0, -0.5f, middle});
-  road->AddComponent<sl::BoxCollider>()->size = {kHalfWidth * 2, 1, length};
-  Block(e, "Surface", road, {}, {kHalfWidth * 2, 1, length}, palette::kAsphalt);
-
-  GameObject* scenery = e.CreateObject("Scenery");
-  Block(e, "Grass", scenery, {0, -0.52f, middle}, {240, 1, length + 200}, palette::kGrass);
-  Block(e, "Centre Line", scenery, {0, 0.004f, middle}, {0.15f, 0.01f, length}, palette::kPaint);
-  for (float x : {-kHalfWidth + 0.3f, kHalfWidth - 0.3f})
-    Block(e, "Edge Line", scenery, {x, 0.004f, middle}, {0.15f, 0.01f, length}, palette::kPaint);
-  Block(e, "Start Line", scenery, {0, 0.005f, strip::kStartZ - 0.15f}, {kHalfWidth * 2, 0.01f, 0.3f}, palette::kPaint);
-  for (int i = 0; i < 14; ++i)  // a chequered finish line
-    Block(e, "Finish Square", scenery,
-          {-kHalfWidth + 0.5f + static_cast<float>(i), 0.005f, strip::kFinishZ + 0.25f + (i % 2 == 0 ? 0.0f : 0.5f)},
-          {1, 0.01f, 0.5f}, i % 2 == 0 ? palette::kPaint : Color::Black());
-  for (float x : {-kHalfWidth - 1.2f, kHalfWidth + 1.2f})
-    Block(e, "Finish Gantry Post", scenery, {x, 3, strip::kFinishZ}, {0.4f, 6, 0.4f}, palette::kWall);
-  Block(e, "Finish Gantry", scenery, {0, 6.2f, strip::kFinishZ}, {kHalfWidth * 2 + 3, 0.8f, 0.4f}, palette::kBarrier);
-
-  for (float x : {-kHalfWidth - 0.5f, kHalfWidth + 0.5f})
-    Solid(e, "Side Wall", nullptr, {x, 0.5f, middle}, {1, 1, length}, palette::kWall);
-  GameObject* barrier =
-      Solid(e, "Barrier", nullptr, {0, 1.5f, strip::kBarrierZ + 0.5f}, {kHalfWidth * 2, 3, 1}, palette::kBarrier);
-  barrier->AddComponent<RestrictTrigger>();
-
-  e.CreateObject("Global Control")->AddComponent<GlobalControl>();
-}
-
-/// Spectators behind the side walls at the start and the finish: each picks one of six cheers and
-/// a size as it appears, and turns to watch the player's car.
-void BuildSpectators(sl::Engine& e) {
-  GameObject* crowd = e.CreateObject("Audience");
-  const Color shirts[] = {{0.85f, 0.2f, 0.2f},  {0.2f, 0.45f, 0.85f}, {0.95f, 0.8f, 0.2f},
-                          {0.25f, 0.7f, 0.35f}, {0.9f, 0.9f, 0.9f},   {0.6f, 0.3f, 0.7f}};
-  int n = 0;
-  for (float z0 : {strip::kStagingZ - 6, strip::kFinishZ - 16})
-    for (float side : {-1.0f, 1.0f})
-      for (int i = 0; i < 8; ++i, ++n) {
-        const float z = z0 + static_cast<float>(i) * 2.6f + (side > 0 ? 1.3f : 0);
-        GameObject* fan = Child(e, "Spectator", crowd, {side * (9.5f + static_cast<float>(i % 2) * 1.4f), 0, z});
-        GameObject* look = Child(e, "Look", fan);
-        Block(e, "Body", look, {0, 1.05f, 0}, {0.55f, 1.1f, 0.35f}, shirts[n % 6]);
-        Block(e, "Head", look, {0, 1.85f, 0}, {0.36f, 0.36f, 0.36f}, Color(0.93f, 0.76f, 0.62f));
-        auto* animator = fan->AddComponent<sl::Animator>();
-        const sl::Ref<GameObject> body = look;
-        for (int cheer = 1; cheer <= 6; ++cheer) {
-          // Each cheer is a hop of its own height and pace.
-          const float period = 0.45f + 0.08f * static_cast<float>(cheer);
-          const float hop = 0.08f + 0.04f * static_cast<float>(cheer % 3);
-          const auto at = [body](float y) {
-            return [body, y] {
-              if (GameObject* b = body.Get()) b->transform.SetLocalPosition({0, y, 0});
-            };
-          };
-          const std::string clip = "Cheer " + std::to_string(cheer);
-          animator->AddClip({clip, period, true, {{0.001f, at(hop)}, {period * 0.5f, at(0)}}});
-          animator->BindInteger("i", cheer, clip);
-        }
-        fan->AddComponent<Audience>();
-      }
 }
 
 struct CameraRig {
@@ -1061,8 +982,8 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
   if (!engine.GetSystem<sl::TweenSystem>()) engine.AddSystem<sl::TweenSystem>(engine);
   UseGamePictures(engine);
 
-  BuildTrack(engine);
-  BuildSpectators(engine);
+  const LevelInfo* level = content.levels->Level(GameManager::CurrentLevelNo);
+  const StripBuild strip = BuildStrip(engine, StripLookForChapter(level ? level->chapter : ""));
   const CameraRig cameras = BuildCameras(engine);
   const Route playerRoute = BuildRoute(engine, "Player Route", strip::kPlayerLaneX);
   const Route rivalRoute = BuildRoute(engine, "Rival Route", strip::kRivalLaneX);
@@ -1115,6 +1036,8 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
   session.tireScreech = screech;
   session.startAnimation = BuildStartAnimation(engine, ui.countdown, cameras.startRig, spawner);
   session.startAnimationGo = kCountdownGo;
+  strip.tree->countdown = session.startAnimation->GetComponent<sl::Animator>();
+  strip.tree->countdownGo = kCountdownGo;
   session.introCamera = cameras.intro;
   if (auto* camButton = ui.ui->camChange_btn ? ui.ui->camChange_btn->GetComponent<sl::Button>() : nullptr) {
     const sl::Ref<CameraControl> chase = cameras.cameraControl;

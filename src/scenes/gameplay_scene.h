@@ -14,11 +14,12 @@
 //   finish line          a trigger box across the road whose near face is at kFinishZ, tall enough to
 //                        catch a jet flying over it
 //   run-off, barrier     the road goes on to kBarrierZ, where a wall (a restricted-area barrier) ends it
-// plus the camera rig (the chase camera, which follows the player's car from the start, → drift →
-// main camera with its boost effect and shake; the cut-scene cameras as plain objects), the start
-// animation with its timed start request, the race session with its progress bars, and the
-// interface on a 1024 × 576 canvas (gauges, race buttons, prompts, texts, the end panels with
-// their read-outs, the retry timer).
+// plus the strip's props and the level's chapter look (strip_view.h: stands, spectators, staging
+// tree, timing boards, the sky), the camera rig (the chase camera, which follows the player's car
+// from the start, → drift → main camera with its boost effect and shake; the cut-scene cameras as
+// plain objects), the start animation with its timed start request, the race session with its
+// progress bars, and the interface on a 1024 × 576 canvas (gauges, race buttons, prompts, texts,
+// the end panels with their read-outs, the retry timer).
 //
 // The scene adds the engine systems it needs when they are missing: the physics world, the
 // interface events and the tweens. Analytics is the application's to install (services/analytics.h);
