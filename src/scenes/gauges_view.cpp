@@ -204,21 +204,23 @@ GaugeReadouts BuildGauges(sl::Engine& e, GameObject* canvas, UIController& ui) {
   ui.needle_green = "needle_green";
   ui.needle_red = "needle_red";
   Picture(Element(e, "Hub", rpmFace, kCentre, {0, 0}, {22, 22}), "circle", palette::kText);
-  Label(e, "Rpm Unit", rpm, {0, 22}, {80, 14}, "x1000 RPM", 10, palette::kMinorTick);
+  Label(e, "Rpm Unit", rpm, {0, 15}, {80, 12}, "x1000 RPM", 10, palette::kMinorTick);
   out.speed = Label(e, "Speed", rpm, {0, -40}, {110, 32}, "0", 28);
   Label(e, "Speed Unit", rpm, {0, -62}, {80, 16}, "KM/H", 12);
   out.gear = Label(e, "Gear", rpm, {62, -62}, {40, 36}, "N", 26, palette::kGold);
 
-  // The shift light over the dial.
-  GameObject* lights = Element(e, "Shift Light", rpm, kCentre, {0, 116}, {136, 24});
+  // The shift light, on the dial under its numbers: over the dial it would cover the car.
+  GameObject* lights = Element(e, "Shift Light", rpm, kCentre, {0, 32}, {116, 18});
   Picture(lights, "pill", palette::kPanel);
   auto* shiftLight = lights->AddComponent<ShiftLight>();
   constexpr int kLamps = 7;
   for (int i = 0; i < kLamps; ++i) {
-    const float x = (static_cast<float>(i) - (kLamps - 1) * 0.5f) * 18;
-    shiftLight->lamps.emplace_back(Picture(Element(e, "Lamp " + std::to_string(i), lights, kCentre, {x, 0}, {14, 14}),
+    const float x = (static_cast<float>(i) - (kLamps - 1) * 0.5f) * 15;
+    shiftLight->lamps.emplace_back(Picture(Element(e, "Lamp " + std::to_string(i), lights, kCentre, {x, 0}, {12, 12}),
                                            "circle", shiftLight->offColor));
   }
+  // The needle and its hub turn over the lamps.
+  rpmFace->transform.SetAsLastSibling();
 
   GameObject* boostBar = Element(e, "Boost", meter, kBottom, {0, 8}, {180, 8});
   Picture(boostBar, "pill", palette::kOrange);
