@@ -60,9 +60,7 @@ void DialFace::Lay(float limit, float redStart) {
   layTicks(minorTicks, 0.5f);
   if (ShiftBandMark* red = redline.Get()) {
     Show(&red->gameObject, limit > 0);
-    const float start = GameManager::TachometerAngle(redStart);
-    red->gameObject.transform.SetLocalEulerAngles({0, 0, start});
-    red->Span(start, GameManager::TachometerAngle(1));
+    red->Place(GameManager::TachometerAngle(redStart), GameManager::TachometerAngle(1));
   }
 }
 

@@ -36,10 +36,6 @@ constexpr Color kGold{1.0f, 0.85f, 0.3f};
 constexpr Vector2 kCentre{0.5f, 0.5f};
 constexpr Vector2 kBottom{0.5f, 0};
 
-/// Both faces are turned by the same amount, so that the tachometer, which takes over the launch
-/// needle's angle at the start, shows the needle where the launch gauge left it. The turn centres
-/// the tachometer's sweep (0 to −80 degrees) over the top of the dial.
-constexpr float kFaceTurn = 40;
 /// Largest rev limit (thousands of rpm) the faces have marks for.
 constexpr int kMostThousands = 12;
 
@@ -99,8 +95,8 @@ GameObject* Tick(sl::Engine& e, const std::string& name, GameObject* face, float
   return o;
 }
 
-/// An arc on the rim (a ring swept by a radial fill) with a tick at each end; the caller turns it
-/// to its start and spans it.
+/// An arc on the rim (a ring swept by a radial fill) with a tick at each end; the caller places it
+/// (or, for the perfect band, the race turns and spans it).
 ShiftBandMark* Arc(sl::Engine& e, const std::string& name, GameObject* face, Color color, Color tickColor) {
   GameObject* holder = Full(e, name, face);
   auto* mark = holder->AddComponent<ShiftBandMark>();
@@ -110,13 +106,12 @@ ShiftBandMark* Arc(sl::Engine& e, const std::string& name, GameObject* face, Col
   return mark;
 }
 
-/// A dial: its disc, and a turned face holding the scale, numbers and ticks (a DialFace reaching
+/// A dial: its disc, and a face holding the scale, numbers and ticks (a DialFace reaching
 /// `reach` degrees). Returns the face; its marks' pools are filled here, their places come at run
 /// time from the player's car.
 GameObject* Dial(sl::Engine& e, GameObject* dial, float reach, DialFace** faceOut) {
   Picture(dial, "circle", palette::kDial);
   GameObject* face = Full(e, "Face", dial);
-  face->transform.SetLocalEulerAngles({0, 0, kFaceTurn});
   // The needle's travel, faint on the rim.
   sl::Image* scale = Picture(Full(e, "Scale", face), "ring", palette::kScale);
   scale->fillMethod = sl::Image::FillMethod::Radial360;
@@ -129,7 +124,7 @@ GameObject* Dial(sl::Engine& e, GameObject* dial, float reach, DialFace** faceOu
   return face;
 }
 
-/// The marks of `marks`, drawn over the bands; the numbers stay upright on the turned face.
+/// The marks of `marks`, drawn over the bands.
 void Marks(sl::Engine& e, GameObject* face, DialFace& marks) {
   for (int i = 0; i <= kMostThousands; ++i) {
     const std::string n = std::to_string(i);
@@ -137,7 +132,6 @@ void Marks(sl::Engine& e, GameObject* face, DialFace& marks) {
     if (i < kMostThousands)
       marks.minorTicks.emplace_back(Tick(e, "Tick " + n + ".5", face, 2, 84, 93, palette::kMinorTick));
     sl::Text* number = Label(e, "Number " + n, face, {0, marks.numberRadius}, {24, 18}, n, 14);
-    number->transform.SetLocalEulerAngles({0, 0, -kFaceTurn});
     marks.numbers.emplace_back(number);
   }
 }
@@ -171,8 +165,7 @@ GaugeReadouts BuildGauges(sl::Engine& e, GameObject* canvas, UIController& ui) {
   gauge->Accelerate_Lower_Limit = 300;  // wound 40..60 of its 75 degrees
   gauge->Accelerate_Higher_Limit = 320;
   const float bandStart = static_cast<float>(gauge->Accelerate_Higher_Limit) - 360;
-  launchBand->gameObject.transform.SetLocalEulerAngles({0, 0, bandStart});
-  launchBand->Span(bandStart, static_cast<float>(gauge->Accelerate_Lower_Limit) - 360);
+  launchBand->Place(bandStart, static_cast<float>(gauge->Accelerate_Lower_Limit) - 360);
   auto* rev = launchNeedle->AddComponent<sl::AudioSource>();
   rev->clip = sl::MakeClip("engine", 1.5f);
   rev->loop = true;

@@ -623,6 +623,7 @@ TEST(GameplayGauges, TheNumbersTicksAndRedlineStandWhereTheNeedleStandsAtThoseRe
     const float atLimit = SettledNeedle(s, *motor, limit / limit);
     EXPECT_NEAR(sl::mathf::DeltaAngle(MarkAngle(red, *red.endMark), atLimit), 0, 0.5) << "needle " << atLimit;
     EXPECT_NEAR(red.arc->FillAmount() * 360, -sl::mathf::DeltaAngle(atLate, atLimit), 0.5);
+    EXPECT_NEAR(sl::mathf::DeltaAngle(red.arc->fillTurn, MarkAngle(red, *red.startMark)), 0, 1e-3);
   }
 }
 
@@ -649,11 +650,12 @@ TEST(GameplayGauges, TheLaunchGaugesGreenArcSpansTheAnglesThatGiveAPerfectLaunch
   EXPECT_NEAR(sl::mathf::DeltaAngle(MarkAngle(*band, *band->startMark), firstGreen), 0, 0.6) << firstGreen;
   EXPECT_NEAR(sl::mathf::DeltaAngle(MarkAngle(*band, *band->endMark), lastGreen), 0, 0.6) << lastGreen;
   EXPECT_NEAR(band->arc->FillAmount() * 360, firstGreen - lastGreen, 1.1);
+  EXPECT_NEAR(sl::mathf::DeltaAngle(band->arc->fillTurn, MarkAngle(*band, *band->startMark)), 0, 1e-3)
+      << "the arc's fill starts at its start tick";
 
   // Its numbers are the tachometer's, so the reading holds when the tachometer takes over.
   const auto* marks = face.GetComponent<DialFace>();
-  const auto* rpmMarks = s.ui().Rpm_Needle->transform.Parent()->gameObject.GetComponent<DialFace>();
-  ASSERT_TRUE(marks && rpmMarks);
+  ASSERT_NE(marks, nullptr);
   const float limit = s.race.PlayerCar()->GetComponentInChildren<GasMotor>(true)->maxRPM;
   EXPECT_FLOAT_EQ(marks->maxRPM, limit);
   int shown = 0;
@@ -666,8 +668,6 @@ TEST(GameplayGauges, TheLaunchGaugesGreenArcSpansTheAnglesThatGiveAPerfectLaunch
     EXPECT_NEAR(sl::mathf::DeltaAngle(NumberAngle(number), angle), 0, 0.01) << k;
   }
   EXPECT_GE(shown, 6);
-  EXPECT_NEAR(face.transform.LocalEulerAngles().z, rpmMarks->transform.LocalEulerAngles().z, 1e-3)
-      << "both faces turned alike";
 }
 
 TEST(GameplayGauges, TheShiftLightFillsTowardsTheBandFlashesInItAndGlowsRedPastIt) {
