@@ -34,7 +34,7 @@ class DialFace : public sl::Component {
   std::vector<sl::Ref<sl::GameObject>> majorTicks;  ///< at each thousand; turned about the centre
   std::vector<sl::Ref<sl::GameObject>> minorTicks;  ///< at each thousand and a half
   sl::Ref<ShiftBandMark> redline;                   ///< optional: from the band's end to the rev limit
-  float numberRadius = 66;                          ///< canvas units from the centre
+  float numberRadius = 62;                          ///< canvas units from the centre
   float reachDegrees = 80;                          ///< the needle's travel: marks beyond it are hidden
 
   // ---- computed

@@ -101,8 +101,8 @@ ShiftBandMark* Arc(sl::Engine& e, const std::string& name, GameObject* face, Col
   GameObject* holder = Full(e, name, face);
   auto* mark = holder->AddComponent<ShiftBandMark>();
   mark->arc = Picture(Full(e, "Arc", holder), "ring", color);
-  mark->startMark = Tick(e, "Start", holder, 4, 68, 96, tickColor);
-  mark->endMark = Tick(e, "End", holder, 4, 68, 96, tickColor);
+  mark->startMark = Tick(e, "Start", holder, 4, 74, 96, tickColor);
+  mark->endMark = Tick(e, "End", holder, 4, 74, 96, tickColor);
   return mark;
 }
 
@@ -202,14 +202,15 @@ GaugeReadouts BuildGauges(sl::Engine& e, GameObject* canvas, UIController& ui) {
   Label(e, "Speed Unit", rpm, {0, -62}, {80, 16}, "KM/H", 12);
   out.gear = Label(e, "Gear", rpm, {62, -62}, {40, 36}, "N", 26, palette::kGold);
 
-  // The shift light, on the dial under its numbers: over the dial it would cover the car.
-  GameObject* lights = Element(e, "Shift Light", rpm, kCentre, {0, 32}, {116, 18});
+  // The shift light, on the dial's free upper left, under the numbers: over the dial it would
+  // cover the car.
+  GameObject* lights = Element(e, "Shift Light", rpm, kCentre, {-28, 32}, {100, 16});
   Picture(lights, "pill", palette::kPanel);
   auto* shiftLight = lights->AddComponent<ShiftLight>();
   constexpr int kLamps = 7;
   for (int i = 0; i < kLamps; ++i) {
-    const float x = (static_cast<float>(i) - (kLamps - 1) * 0.5f) * 15;
-    shiftLight->lamps.emplace_back(Picture(Element(e, "Lamp " + std::to_string(i), lights, kCentre, {x, 0}, {12, 12}),
+    const float x = (static_cast<float>(i) - (kLamps - 1) * 0.5f) * 13;
+    shiftLight->lamps.emplace_back(Picture(Element(e, "Lamp " + std::to_string(i), lights, kCentre, {x, 0}, {11, 11}),
                                            "circle", shiftLight->offColor));
   }
   // The needle and its hub turn over the lamps.
