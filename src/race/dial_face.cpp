@@ -64,20 +64,25 @@ void DialFace::Lay(float limit, float redStart) {
   }
 }
 
-void DialFace::Update() {
+void DialFace::Refresh() {
   const GameManager* gm = GameManager::GM.Get();
   if (!gm) return;
   sl::GameObject* player = gm->Current_Car.Get();
   if (!player)
     if (const VehicleMenu* vm = gm->VM.Get()) player = vm->newVehicle.Get();
   if (!player) return;
-  const auto* motor = player->GetComponentInChildren<GasMotor>(true);
-  const auto* inputs = player->GetComponent<Car_Inputs_Custom>();
-  if (!motor || motor->maxRPM <= 0) return;  // the engine reads its rev limit at its start
-  const float redStart = inputs ? inputs->Late_Shift_Value : 1;
-  if (car.Get() == player && maxRPM == motor->maxRPM && redFrom == redStart) return;
-  car = player;
-  Lay(motor->maxRPM, redStart);
+  if (car.Get() != player) {
+    car = player;
+    motor = player->GetComponentInChildren<GasMotor>(true);
+    inputs = player->GetComponent<Car_Inputs_Custom>();
+    maxRPM = -1;  // not laid out for this car yet
+  }
+  const GasMotor* engine = motor.Get();
+  if (!engine || engine->maxRPM <= 0) return;  // the engine reads its rev limit at its start
+  const Car_Inputs_Custom* controls = inputs.Get();
+  const float redStart = controls ? controls->Late_Shift_Value : 1;
+  if (maxRPM == engine->maxRPM && redFrom == redStart) return;
+  Lay(engine->maxRPM, redStart);
 }
 
 }  // namespace game

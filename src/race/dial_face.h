@@ -22,6 +22,8 @@ class Text;
 
 namespace game {
 
+class Car_Inputs_Custom;
+class GasMotor;
 class ShiftBandMark;
 
 class DialFace : public sl::Component {
@@ -39,14 +41,21 @@ class DialFace : public sl::Component {
 
   // ---- computed
   sl::Ref<sl::GameObject> car;  ///< the car the face is laid out for
-  float maxRPM = 0;             ///< its rev limit, thousands of rpm
-  float redFrom = 0;            ///< targetPitch where the redline begins (the band's end)
+  sl::Ref<GasMotor> motor;      ///< its engine and controls, looked up once per car
+  sl::Ref<Car_Inputs_Custom> inputs;
+  float maxRPM = 0;   ///< its rev limit, thousands of rpm
+  float redFrom = 0;  ///< targetPitch where the redline begins (the band's end)
 
   /// Lays the marks out for a rev limit of `limit` thousand rpm and a redline from `redStart`
   /// (targetPitch) to the limit. A limit of 0 hides every mark.
   void Lay(float limit, float redStart);
 
-  void Update() override;
+  /// Lays the face out for the player's car when it is not yet (also on being shown, so that its
+  /// first frame on screen has its marks).
+  void Refresh();
+
+  void OnEnable() override { Refresh(); }
+  void Update() override { Refresh(); }
 };
 
 }  // namespace game

@@ -124,14 +124,21 @@ GameObject* Dial(sl::Engine& e, GameObject* dial, float reach, DialFace** faceOu
   return face;
 }
 
-/// The marks of `marks`, drawn over the bands.
+/// The marks of `marks`, drawn over the bands. They stay hidden until the face is laid out for the
+/// player's car.
 void Marks(sl::Engine& e, GameObject* face, DialFace& marks) {
   for (int i = 0; i <= kMostThousands; ++i) {
     const std::string n = std::to_string(i);
-    marks.majorTicks.emplace_back(Tick(e, "Tick " + n, face, 3, 76, 93, palette::kText));
-    if (i < kMostThousands)
-      marks.minorTicks.emplace_back(Tick(e, "Tick " + n + ".5", face, 2, 84, 93, palette::kMinorTick));
+    GameObject* major = Tick(e, "Tick " + n, face, 3, 76, 93, palette::kText);
+    major->SetActive(false);
+    marks.majorTicks.emplace_back(major);
+    if (i < kMostThousands) {
+      GameObject* minor = Tick(e, "Tick " + n + ".5", face, 2, 84, 93, palette::kMinorTick);
+      minor->SetActive(false);
+      marks.minorTicks.emplace_back(minor);
+    }
     sl::Text* number = Label(e, "Number " + n, face, {0, marks.numberRadius}, {24, 18}, n, 14);
+    number->gameObject.SetActive(false);
     marks.numbers.emplace_back(number);
   }
 }
@@ -185,6 +192,7 @@ GaugeReadouts BuildGauges(sl::Engine& e, GameObject* canvas, UIController& ui) {
   DialFace* rpmMarks = nullptr;
   GameObject* rpmFace = Dial(e, rpm, GameManager::kTachometerDegrees, &rpmMarks);
   rpmMarks->redline = Arc(e, "Redline", rpmFace, palette::kRedline, palette::kRedline);
+  rpmMarks->redline->gameObject.SetActive(false);  // until laid out for the player's car
   // The perfect band: the race turns it to where the needle stands at the band's start and spans
   // it to where the needle stands at its end.
   ShiftBandMark* band = Arc(e, "PerfectPatch", rpmFace, palette::kBand, palette::kGreen);
