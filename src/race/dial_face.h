@@ -1,14 +1,15 @@
 #pragma once
 // The face of a rev dial: its numbers (thousands of rpm), its ticks (every 500 rpm) and its
-// redline, laid out for the player's car so that each mark stands where the needle stands at
+// redline (from the end of the perfect band, where the race starts calling over-revving, to the
+// rev limit), laid out for the player's car so that each mark stands where the needle stands at
 // those revs. The tachometer needle turns GameManager::TachometerAngle(targetPitch) and
 // targetPitch is the engine speed over its rev limit, so n thousand rpm lie at
 // TachometerAngle(n / maxRPM). The launch gauge hands its angle over to the tachometer at the start,
 // so it wears the same face (without the redline), cut to its needle's reach.
 //
 // Angles are Euler z degrees about the dial's centre, like the needle's (negative clockwise).
-// Each frame it looks up the player's car (the race's controls once the race runs, the spawner's car
-// before) and lays the face out again when the car or its rev limit changed.
+// Each frame it looks up the player's car (the race's car once the race runs, the spawner's car
+// before) and lays the face out again when the car, its rev limit or its band changed.
 
 #include <vector>
 
