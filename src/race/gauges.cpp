@@ -105,6 +105,20 @@ void ShiftBandMark::Span(float startDegrees, float endDegrees) {
   if (sl::GameObject* end = endMark.Get()) end->transform.SetLocalEulerAngles({0, 0, -width});
 }
 
+void ShiftBandMark::Place(float startDegrees, float endDegrees) {
+  const float width = std::clamp(startDegrees - endDegrees, 0.0f, 360.0f);
+  transform.SetLocalEulerAngles({0, 0, 0});
+  if (sl::Image* a = arc.Get()) {
+    a->fillMethod = sl::Image::FillMethod::Radial360;
+    a->fillOrigin = 2;
+    a->fillClockwise = true;
+    a->fillTurn = startDegrees;
+    a->SetFillAmount(width / 360);
+  }
+  if (sl::GameObject* start = startMark.Get()) start->transform.SetLocalEulerAngles({0, 0, startDegrees});
+  if (sl::GameObject* end = endMark.Get()) end->transform.SetLocalEulerAngles({0, 0, startDegrees - width});
+}
+
 // ---------------------------------------------------------------- progress bars
 
 void Distance_Calculator::Start() {

@@ -75,6 +75,9 @@ class ShiftBandMark : public sl::Component {
 
   /// Shows the band from `startDegrees` (the patch's own angle) to `endDegrees`.
   void Span(float startDegrees, float endDegrees);
+  /// Shows the band from `startDegrees` to `endDegrees` with the patch left unturned (so its rect
+  /// stays where it was laid out): the arc's fill is turned to the start instead of the patch.
+  void Place(float startDegrees, float endDegrees);
 };
 
 /// The progress bars and the position read-out (on the race session's object). Each physics step

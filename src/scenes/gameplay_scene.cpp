@@ -37,6 +37,7 @@
 #include "race_ui/results_screen.h"
 #include "race_ui/retry_timer.h"
 #include "race_ui/ui_controller.h"
+#include "scenes/gauges_view.h"
 #include "scenes/scene_pictures.h"
 #include "scenes/strip_view.h"
 #include "vehicle/gas_motor.h"
@@ -125,7 +126,6 @@ constexpr Color kRed{1.0f, 0.5f, 0.45f};
 constexpr Color kOrange{1.0f, 0.65f, 0.2f};
 constexpr Color kGold{1.0f, 0.85f, 0.3f};
 constexpr Color kText{0.96f, 0.96f, 0.96f};
-constexpr Color kDial{0.1f, 0.11f, 0.14f, 0.9f};
 constexpr Color kAmber{0.55f, 0.36f, 0.02f};  // under white text
 }  // namespace palette
 
@@ -420,15 +420,6 @@ class Layout {
     Label("Label", o, kCentre, {0, 0}, size, label, size.y > 70 ? 26.0f : 19.0f);
     return b;
   }
-  /// A gauge needle turning about its foot at the dial's centre.
-  GameObject* Needle(const std::string& name, GameObject* dial, float length, const std::string& sprite, Color color) {
-    GameObject* o = Element(name, dial, kCentre, {0, 0}, {10, length});
-    auto* r = o->GetComponent<sl::UIRect>();
-    r->pivot = {0.5f, 0.06f};
-    r->SetAnchoredPosition({0, 0});
-    Picture(o, sprite, color);
-    return o;
-  }
 
   static constexpr Vector2 kCentre{0.5f, 0.5f};
   static constexpr Vector2 kTop{0.5f, 1};
@@ -638,83 +629,6 @@ void BuildPrompts(InterfaceBuild& b, GameObject* hud) {
   out.countdown = countdown->GetComponentInChildren<sl::Text>(true);
 }
 
-/// The gauges: the launch gauge before the start, the tachometer in its place after it.
-void BuildGauges(InterfaceBuild& b) {
-  Layout& l = b.l;
-  GameObject* canvas = b.canvas;
-  UIController& ui = b.ui;
-  Interface& out = b.out;
-  GameObject* meter = l.Full("Meter", canvas);
-  ui.Meter = meter;
-  const Vector2 dialAt{0, 106};
-  GameObject* launch = l.Element("Acceleromter_Meter", meter, Layout::kBottom, dialAt, {180, 180});
-  Layout::Picture(launch, "gauge_dial", palette::kDial);
-  ui.Acceleromter_Meter = launch;
-  // The green band (read-back 300..320 degrees) drawn as a wedge at its middle.
-  GameObject* band = l.Needle("Launch Band", launch, 82, "needle", Color(0.3f, 0.9f, 0.4f, 0.45f));
-  band->GetComponent<sl::UIRect>()->sizeDelta = {24, 82};
-  band->transform.SetLocalEulerAngles({0, 0, -50});
-  GameObject* launchNeedle = l.Needle("Acceleromter_Needle", launch, 78, "needle_blue", palette::kText);
-  ui.Acceleromter_Needle = launchNeedle;
-  Layout::Picture(l.Element("Hub", launch, Layout::kCentre, {0, 0}, {22, 22}), "circle", palette::kText);
-  sl::Image* indicator =
-      Layout::Picture(l.Element("indicator", launch, Layout::kCentre, {0, -46}, {100, 20}, false), "", palette::kText);
-  l.Label("Launch Label", launch, Layout::kCentre, {0, -68}, {120, 18}, "LAUNCH", 13);
-
-  auto* gauge = launchNeedle->AddComponent<Needle_Rotate>();
-  gauge->Speed = 1;
-  gauge->Accelerate_Lower_Limit = 300;  // wound 40..60 of its 75 degrees
-  gauge->Accelerate_Higher_Limit = 320;
-  auto* rev = launchNeedle->AddComponent<sl::AudioSource>();
-  rev->clip = sl::MakeClip("engine", 1.5f);
-  rev->loop = true;
-  gauge->_AS = rev;
-  gauge->needle = launchNeedle->GetComponent<sl::Image>();
-  gauge->needleRed = "needle_red";
-  gauge->needleBlue = "needle_blue";
-  gauge->needleGreen = "needle_green";
-  gauge->indicator = indicator;
-  gauge->early_indicator = "indicator_early";
-  gauge->perfect_indicator = "indicator_perfect";
-  gauge->late_indicator = "indicator_late";
-
-  GameObject* rpm = l.Element("Rpm_Meter", meter, Layout::kBottom, dialAt, {190, 190}, false);
-  Layout::Picture(rpm, "gauge_dial", palette::kDial);
-  ui.Rpm_Meter = rpm;
-  // The perfect band: a green arc on the rim from where the needle stands at the band's start to
-  // where it stands at its end, with a tick at each end. The race turns it about the dial's centre.
-  GameObject* patch = l.Element("PerfectPatch", rpm, Layout::kCentre, {0, 0}, {190, 190});
-  ui.PerfectPatch = patch;
-  auto* bandMark = patch->AddComponent<ShiftBandMark>();
-  bandMark->arc = Layout::Picture(l.Full("Band Arc", patch), "ring", Color(0.3f, 0.9f, 0.4f, 0.55f));
-  const auto tick = [&](const std::string& name) {
-    GameObject* o = l.Element(name, patch, Layout::kCentre, {0, 0}, {5, 28});
-    auto* r = o->GetComponent<sl::UIRect>();
-    r->pivot = {0.5f, -68.0f / 28.0f};  // from 68 to 96 units out of the centre
-    r->SetAnchoredPosition({0, 0});
-    Layout::Picture(o, "rect", palette::kGreen);
-    return o;
-  };
-  bandMark->startMark = tick("Band Start");
-  bandMark->endMark = tick("Band End");
-  GameObject* rpmNeedle = l.Needle("Rpm_Needle", rpm, 82, "needle_blue", palette::kText);
-  ui.Rpm_Needle = rpmNeedle;
-  ui.needle = rpmNeedle->GetComponent<sl::Image>();
-  ui.needle_blue = "needle_blue";
-  ui.needle_green = "needle_green";
-  ui.needle_red = "needle_red";
-  Layout::Picture(l.Element("Hub", rpm, Layout::kCentre, {0, 0}, {22, 22}), "circle", palette::kText);
-  out.speed = l.Label("Speed", rpm, Layout::kCentre, {0, -40}, {110, 32}, "0", 28);
-  l.Label("Speed Unit", rpm, Layout::kCentre, {0, -62}, {80, 16}, "KM/H", 12);
-  out.gear = l.Label("Gear", rpm, Layout::kCentre, {62, -62}, {40, 36}, "N", 26, palette::kGold);
-
-  GameObject* boostBar = l.Element("Boost", meter, Layout::kBottom, {0, 8}, {180, 8});
-  Layout::Picture(boostBar, "pill", palette::kOrange);
-  out.boost = boostBar->AddComponent<sl::Slider>();
-  out.boost->interactable = false;  // a read-out
-  out.boost->SetValueWithoutNotify(1);
-}
-
 /// The level's texts at the start.
 void BuildLevelStart(InterfaceBuild& b) {
   Layout& l = b.l;
@@ -905,7 +819,10 @@ Interface BuildInterface(sl::Engine& e, GameManager& gm, const GameplayContent& 
   // Built in this order, which is their order on the canvas.
   GameObject* hud = BuildHud(b);
   BuildPrompts(b, hud);
-  BuildGauges(b);
+  const GaugeReadouts gauges = BuildGauges(e, canvas, ui);
+  out.speed = gauges.speed;
+  out.gear = gauges.gear;
+  out.boost = gauges.boost;
   BuildLevelStart(b);
   BuildFinish(b);
   BuildRestrictPrompt(b);

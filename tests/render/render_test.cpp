@@ -637,6 +637,41 @@ TEST(Runtime, SmoothedEdgesBlendIntoTheBackground) {
   }
 }
 
+TEST_F(Frame, ATurnedRadialFillStartsWhereItsTurnSaysWithoutTurningItsRect) {
+  MakeCamera(kNight);
+  GameObject* canvas = MakeCanvas();
+  // An eighth of a disc, clockwise from the top, its start turned by `turn` (anticlockwise).
+  struct Case {
+    Vector2 centre;
+    float turn;
+  };
+  const Case cases[] = {{{150, 300}, 0}, {{400, 300}, -90}, {{650, 300}, 40}, {{900, 300}, -135}};
+  for (const Case& c : cases) {
+    auto* disc = MakeGraphic<Image>(canvas, c.centre, {160, 160});
+    disc->sprite = "circle";
+    disc->color = Color::Yellow();
+    disc->fillMethod = Image::FillMethod::Radial360;
+    disc->fillOrigin = 2;
+    disc->fillTurn = c.turn;
+    disc->SetFillAmount(0.125f);
+  }
+  const PixelBuffer p = Draw();
+  const Rgb background = At(p, 512, 520);
+  for (const Case& c : cases) {
+    // Clockwise degrees from the top: the slice spans [-turn, -turn + 45].
+    const auto probe = [&](float clockwise) {
+      const float a = clockwise * 3.14159265f / 180;
+      return At(p, static_cast<int>(c.centre.x + 50 * std::sin(a)), static_cast<int>(c.centre.y + 50 * std::cos(a)));
+    };
+    const float from = -c.turn;
+    const Rgb inside = probe(from + 22.5f);
+    EXPECT_GT(inside.r, 230) << "turn " << c.turn;
+    EXPECT_LT(inside.b, 30) << "turn " << c.turn;
+    for (float outside : {from - 20, from + 65, from + 180})
+      EXPECT_NEAR(probe(outside).b, background.b, 2) << "turn " << c.turn << ", " << outside << " degrees";
+  }
+}
+
 TEST(Runtime, NoDisplayIsAReadableErrorNotACrash) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: video not started yet
   EXPECT_EXIT(

@@ -21,6 +21,7 @@
 #include "platform/tween/panel_tween.h"
 #include "platform/ui/ui.h"
 #include "race/car_inputs_custom.h"
+#include "race/dial_face.h"
 #include "race/game_manager.h"
 #include "race/gauges.h"
 #include "race/opponent/ai_controller.h"
@@ -28,6 +29,7 @@
 #include "race/opponent/follow_ai.h"
 #include "race/opponent/jet_detector.h"
 #include "race/opponent/vehicle_waypoint.h"
+#include "race/shift_light.h"
 #include "race/trigger_system.h"
 #include "race/vehicle_menu.h"
 #include "race_ui/results_screen.h"
@@ -565,6 +567,150 @@ TEST(GameplayGauges, TheDialMarksThePerfectBandWhereTheNeedleStandsForEveryCar) 
     // The arc sweeps clockwise from the start mark to the end mark.
     EXPECT_NEAR(band->arc->FillAmount() * 360, -sl::mathf::DeltaAngle(atStart, atEnd), 1);
     EXPECT_EQ(band->arc->fillMethod, sl::Image::FillMethod::Radial360);
+  }
+}
+
+/// Where a face's number points from the dial's centre, in the face's Euler degrees.
+float NumberAngle(const sl::Text& number) {
+  const sl::Vector2 at = number.gameObject.GetComponent<sl::UIRect>()->AnchoredPosition();
+  return std::atan2(-at.x, at.y) * sl::mathf::kRad2Deg;
+}
+
+/// The angle an arc's start or end tick points at, in its face's Euler degrees.
+float MarkAngle(const ShiftBandMark& arc, const sl::GameObject& tick) {
+  return arc.transform.LocalEulerAngles().z + tick.transform.LocalEulerAngles().z;
+}
+
+TEST(GameplayGauges, TheNumbersTicksAndRedlineStandWhereTheNeedleStandsAtThoseRevs) {
+  for (int car : {0, 4, 9}) {  // rev limits 7, 7.44 and 8 thousand
+    SCOPED_TRACE("car " + std::to_string(car));
+    Scene s(3, car);
+    s.StartRace();
+    const auto* inputs = s.race.PlayerCar()->GetComponent<Car_Inputs_Custom>();
+    auto* motor = s.race.PlayerCar()->GetComponentInChildren<GasMotor>(true);
+    ASSERT_TRUE(inputs && motor);
+    const float limit = motor->maxRPM;  // thousands, as the engine itself reads it
+    ASSERT_GT(limit, 0);
+    motor->SetEnabled(false);
+    const auto* face = s.ui().Rpm_Needle->transform.Parent()->gameObject.GetComponent<DialFace>();
+    ASSERT_NE(face, nullptr) << "the needle turns on the face that holds the marks";
+
+    int shown = 0;
+    for (std::size_t k = 0; k < face->numbers.size(); ++k) {
+      const sl::Text& number = *face->numbers[k];
+      const sl::GameObject& tick = *face->majorTicks[k];
+      const auto rpm = static_cast<float>(k);
+      if (rpm > limit) {
+        EXPECT_FALSE(number.gameObject.ActiveSelf() || tick.ActiveSelf()) << k << " is past the rev limit";
+        continue;
+      }
+      ++shown;
+      ASSERT_TRUE(number.gameObject.ActiveSelf() && tick.ActiveSelf()) << k;
+      EXPECT_EQ(number.text, std::to_string(k));
+      const float needle = SettledNeedle(s, *motor, rpm / limit);
+      EXPECT_NEAR(sl::mathf::DeltaAngle(NumberAngle(number), needle), 0, 0.5) << k << " thousand: needle " << needle;
+      EXPECT_NEAR(sl::mathf::DeltaAngle(tick.transform.LocalEulerAngles().z, needle), 0, 0.5) << k << " thousand";
+      EXPECT_NEAR(sl::mathf::DeltaAngle(number.transform.EulerAngles().z, 0), 0, 0.01) << "upright on the screen";
+    }
+    EXPECT_EQ(shown, static_cast<int>(std::floor(limit)) + 1);
+    const float halfway = SettledNeedle(s, *motor, 2.5f / limit);
+    EXPECT_NEAR(sl::mathf::DeltaAngle(face->minorTicks[2]->transform.LocalEulerAngles().z, halfway), 0, 0.5);
+
+    // The redline: from the band's end, where the race starts calling over-revving, to the limit.
+    const ShiftBandMark& red = *face->redline;
+    const float atLate = SettledNeedle(s, *motor, inputs->Late_Shift_Value);
+    EXPECT_NEAR(sl::mathf::DeltaAngle(MarkAngle(red, *red.startMark), atLate), 0, 0.5) << "needle " << atLate;
+    const float atLimit = SettledNeedle(s, *motor, limit / limit);
+    EXPECT_NEAR(sl::mathf::DeltaAngle(MarkAngle(red, *red.endMark), atLimit), 0, 0.5) << "needle " << atLimit;
+    EXPECT_NEAR(red.arc->FillAmount() * 360, -sl::mathf::DeltaAngle(atLate, atLimit), 0.5);
+    EXPECT_NEAR(sl::mathf::DeltaAngle(red.arc->fillTurn, MarkAngle(red, *red.startMark)), 0, 1e-3);
+  }
+}
+
+TEST(GameplayGauges, TheLaunchGaugesGreenArcSpansTheAnglesThatGiveAPerfectLaunch) {
+  Scene s(3);
+  const sl::GameObject& needle = *s.ui().Acceleromter_Needle;
+  const sl::GameObject& face = needle.transform.Parent()->gameObject;
+  const auto* band = face.GetComponentInChildren<ShiftBandMark>(true);
+  ASSERT_NE(band, nullptr);
+  s.race.HoldAccelerator(true);
+  float firstGreen = 1, lastGreen = 1;  // 1: not seen (the needle only reaches 0..-75)
+  for (int i = 0; i < 160 && !TriggerSystem::Timer; ++i) {
+    s.race.Frame(s.hands);
+    if (!s.gm().Perfect_Accelerate) continue;
+    const float z = sl::mathf::DeltaAngle(0, needle.transform.LocalEulerAngles().z);
+    if (firstGreen > 0) firstGreen = z;
+    lastGreen = z;
+  }
+  ASSERT_FALSE(TriggerSystem::Timer) << "the gauge wound through its band before the start";
+  ASSERT_LT(firstGreen, 0) << "the needle reached the green while the countdown ran";
+  ASSERT_LT(lastGreen, firstGreen);
+  // The needle moves half a degree a frame: the arc's ends lie within one frame of the first and
+  // last green angles.
+  EXPECT_NEAR(sl::mathf::DeltaAngle(MarkAngle(*band, *band->startMark), firstGreen), 0, 0.6) << firstGreen;
+  EXPECT_NEAR(sl::mathf::DeltaAngle(MarkAngle(*band, *band->endMark), lastGreen), 0, 0.6) << lastGreen;
+  EXPECT_NEAR(band->arc->FillAmount() * 360, firstGreen - lastGreen, 1.1);
+  EXPECT_NEAR(sl::mathf::DeltaAngle(band->arc->fillTurn, MarkAngle(*band, *band->startMark)), 0, 1e-3)
+      << "the arc's fill starts at its start tick";
+
+  // Its numbers are the tachometer's, so the reading holds when the tachometer takes over.
+  const auto* marks = face.GetComponent<DialFace>();
+  ASSERT_NE(marks, nullptr);
+  const float limit = s.race.PlayerCar()->GetComponentInChildren<GasMotor>(true)->maxRPM;
+  EXPECT_FLOAT_EQ(marks->maxRPM, limit);
+  int shown = 0;
+  for (std::size_t k = 0; k < marks->numbers.size(); ++k) {
+    const sl::Text& number = *marks->numbers[k];
+    const float angle = DialFace::Angle(static_cast<float>(k), limit);
+    EXPECT_EQ(number.gameObject.ActiveSelf(), angle >= -75) << k << " thousand: within the needle's reach";
+    if (!number.gameObject.ActiveSelf()) continue;
+    ++shown;
+    EXPECT_NEAR(sl::mathf::DeltaAngle(NumberAngle(number), angle), 0, 0.01) << k;
+  }
+  EXPECT_GE(shown, 6);
+}
+
+TEST(GameplayGauges, TheShiftLightFillsTowardsTheBandFlashesInItAndGlowsRedPastIt) {
+  Scene s(3, 2);
+  s.StartRace();
+  const auto* inputs = s.race.PlayerCar()->GetComponent<Car_Inputs_Custom>();
+  auto* motor = s.race.PlayerCar()->GetComponentInChildren<GasMotor>(true);
+  ASSERT_TRUE(inputs && motor);
+  motor->SetEnabled(false);
+  const auto* light = s.ui().Rpm_Meter->GetComponentInChildren<ShiftLight>(true);
+  ASSERT_NE(light, nullptr);
+  const int lamps = static_cast<int>(light->lamps.size());
+  ASSERT_GE(lamps, 5);
+  const float early = inputs->Early_Shift_Value, late = inputs->Late_Shift_Value;
+  struct Case {
+    const char* where;
+    float pitch;
+    int fewest, most;  // lamps lit over half a second: at least `fewest` each frame, at most `most`
+    bool flashes;      // all lamps and none both seen
+    sl::Color color;   // of the lit lamps
+  };
+  const Case cases[] = {
+      {"below the approach", early - light->approach - 0.05f, 0, 0, false, light->offColor},
+      {"approaching", early - light->approach * 0.5f, 1, lamps - 1, false, light->approachColor},
+      {"in the band", (early + late) * 0.5f, 0, lamps, true, light->bandColor},
+      {"past the band", late + 0.05f, lamps, lamps, false, light->pastColor},
+  };
+  const auto same = [](sl::Color a, sl::Color b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    motor->targetPitch = c.pitch;
+    bool sawAll = false, sawNone = false;
+    for (int i = 0; i < 30; ++i) {
+      s.race.Frame(s.hands);
+      EXPECT_GE(light->lit, c.fewest);
+      EXPECT_LE(light->lit, c.most);
+      sawAll = sawAll || light->lit == lamps;
+      sawNone = sawNone || light->lit == 0;
+      for (int k = 0; k < lamps; ++k)
+        EXPECT_TRUE(same(light->lamps[static_cast<std::size_t>(k)]->color, k < light->lit ? c.color : light->offColor))
+            << "lamp " << k << " of " << light->lit << " lit";
+    }
+    EXPECT_EQ(c.flashes, sawAll && sawNone);
   }
 }
 

@@ -329,13 +329,23 @@ class Writer {
   }
 
   // A quad covering [ua, ub] × [va, vb] of the picture box, with texture coordinates `uv`
-  // (u0, v0, u1, v1) spread over it.
+  // (u0, v0, u1, v1) spread over it, turned about the picture's centre by `uvTurnDegrees`
+  // (what the picture shows turns the other way).
   void Quad(const Box& box, float ua, float va, float ub, float vb, const float uv[4], Color c, const float shape[4],
-            const float fill[4]) {
+            const float fill[4], float uvTurnDegrees = 0) {
     const Vector2 corners[4] = {box.At(ua * box.width, va * box.height), box.At(ua * box.width, vb * box.height),
                                 box.At(ub * box.width, vb * box.height), box.At(ub * box.width, va * box.height)};
-    const float us[4] = {uv[0], uv[0], uv[2], uv[2]};
-    const float vs[4] = {uv[1], uv[3], uv[3], uv[1]};
+    float us[4] = {uv[0], uv[0], uv[2], uv[2]};
+    float vs[4] = {uv[1], uv[3], uv[3], uv[1]};
+    if (uvTurnDegrees != 0) {
+      const float a = uvTurnDegrees * mathf::kDeg2Rad;
+      const float cs = std::cos(a), sn = std::sin(a);
+      for (int k = 0; k < 4; ++k) {
+        const float du = us[k] - 0.5f, dv = vs[k] - 0.5f;
+        us[k] = 0.5f + du * cs - dv * sn;
+        vs[k] = 0.5f + du * sn + dv * cs;
+      }
+    }
     for (int k = 0; k < 4; ++k)
       b_.vertices.push_back({corners[k].x, corners[k].y, us[k], vs[k], c.r, c.g, c.b, c.a, shape[0], shape[1], shape[2],
                              shape[3], fill[0], fill[1], fill[2], fill[3]});
@@ -416,7 +426,9 @@ void AddImage(Writer& w, FontAtlas& atlas, const PictureCatalogue& catalogue, co
       break;
   }
   const float uv[4] = {ua, va, ub, vb};
-  w.Quad(box, ua, va, ub, vb, uv, color, shape, fill);
+  // Texture space turned back by the fill's turn: the sweep, measured there, starts turned forward.
+  const bool turned = img.fillMethod == Image::FillMethod::Radial360 && img.fillTurn != 0;
+  w.Quad(box, ua, va, ub, vb, uv, color, shape, fill, turned ? -img.fillTurn : 0);
   if (!picture.label.empty()) {
     const Color ink{picture.labelColor.r, picture.labelColor.g, picture.labelColor.b, picture.labelColor.a * color.a};
     AddGlyphs(w,

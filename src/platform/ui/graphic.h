@@ -38,6 +38,10 @@ class Image : public Graphic {
   /// Radial360 0 bottom, 1 right, 2 top, 3 left.
   int fillOrigin = 0;
   bool fillClockwise = true;
+  /// Radial360: turns where the fill starts, from `fillOrigin`, by this many degrees (positive
+  /// anticlockwise, like a z rotation), so that an arc can start anywhere without turning its
+  /// rect. The picture's own shape turns with it: meant for round pictures (circle, ring).
+  float fillTurn = 0;
   bool preserveAspect = false;
 
   float FillAmount() const { return fillAmount_; }
