@@ -80,7 +80,7 @@ void Toturial_Events::Show_Hints() {
 void Toturial_Events::HideHint() {
   for (const auto& o : ObjectsToActivate) SetActive(o, false);
   for (const auto& o : ObjectsToDeactivate) SetActive(o, true);
-  SetActive(FocusPanel, false);
+  // The controls go back before the panel goes: switched off with it, a held GAS would let go.
   for (std::size_t i = 0; i < Focus_Obj.size(); ++i) {
     sl::GameObject* o = Focus_Obj[i].Get();
     if (!o) continue;
@@ -89,6 +89,7 @@ void Toturial_Events::HideHint() {
     o->transform.SetParent(back ? &back->transform : nullptr, true);
   }
   liftedFrom_.clear();
+  SetActive(FocusPanel, false);
   shown = false;
   GetEngine().SetTimeScale(1);
 }

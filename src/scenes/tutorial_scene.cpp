@@ -13,6 +13,7 @@
 #include "race/trigger_system.h"
 #include "race/tutorial.h"
 #include "race/vehicle_menu.h"
+#include "race_ui/results_screen.h"
 #include "race_ui/ui_controller.h"
 
 namespace game {
@@ -116,6 +117,12 @@ void BuildTutorialScene(sl::Engine& engine, const GameplayContent& content) {
     off->Time = 4;
     off->Deactivate_This = true;
   }
+
+  // The finish banner reveals the tutorial panel as it ends; the race session shows the panel 5 s
+  // after the banner. A slower wipe lets the reveal come just after that, so the panel comes 9 s
+  // after the arrival whichever shows it.
+  if (GameObject* banner = engine.FindIncludingInactive("levelFinishShashka"))
+    if (auto* wipe = banner->GetComponent<GameEndingAnim>()) wipe->speed = 1 / 2.35f;
 
   GameObject* gas = engine.FindIncludingInactive(kAcceleratorButton);
   GameObject* launchGauge = ui->Acceleromter_Meter.Get();
