@@ -176,7 +176,7 @@ class HeadlessRace::ShiftWatch : public sl::EngineSystem {
 };
 
 HeadlessRace::HeadlessRace(std::shared_ptr<const GameplayContent> content, RaceSetup setup)
-    : content_(std::move(content)), setup_(setup), run_(kFrameSeconds), engine_(run_.GetEngine()) {
+    : content_(std::move(content)), setup_(std::move(setup)), run_(kFrameSeconds), engine_(run_.GetEngine()) {
   sl::Engine& e = engine_;
   if (!setup_.store) {
     ownStore_ = std::make_unique<sl::MemoryStore>();
