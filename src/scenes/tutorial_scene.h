@@ -3,11 +3,11 @@
 // an opponent, the race session and finish line in tutorial mode, and four hint steps that freeze
 // the game and lift the control they name above a dimmed screen:
 //
-//   "Hint_Accelerate"  1 s into the countdown   hold GAS (W / Up, or the GAS button); the launch gauge
-//   "Hint_Launch"      1 s after that hint      let go in the green band for a perfect launch
-//   "Hint_Shift"       the first time the race needle is in the perfect band: shift up (Space / E,
-//                      or SHIFT UP)
-//   "Hint_Progress"    2.5 s after the shift hint   the progress bar
+//   "Hint_Accelerate"  1 s after the scene opens (the countdown): hold GAS   lifts GAS, launch gauge
+//   "Hint_Launch"      1 s after the first is closed: let go in the green band   the same two
+//   "Hint_Shift"       the race needle's first time in the perfect band after that: shift up
+//                      (Space / E, or SHIFT UP)   lifts the gear buttons and the tachometer
+//   "Hint_Progress"    2.5 s after the shift hint is closed: the progress bar   lifts the bar
 //
 // Each hint's panel has a "GOT IT (G)" button (Btn_GotIt_<step>) that resumes the game and arms the
 // next step. After the shift hint the gear hint ("Gear Hint", TutorialTime) praises second gear.
