@@ -74,6 +74,37 @@ void MainMenuController::CallMainMenuAd() { StartSequence("MainMenuAd", MainMenu
 
 // ---------------------------------------------------------------- transitions
 
+void MainMenuController::Play() {
+  sl::Engine& e = GetEngine();
+  sl::Store* store = e.GetStore();
+  const bool newPlayer =
+      store && !SavedProgress(*store).TutorialDone() && SavedProgress(*store).GetInt(keys::TutorialOffered, 0) == 0;
+  if (newPlayer && tutorialOffer && e.HasScene(kTutorialScene)) {
+    SetActive(tutorialOffer, true);
+    return;
+  }
+  MainMenu_To_CarSelection();
+}
+
+namespace {
+
+void AnswerTutorialOffer(sl::Engine& e, const sl::Ref<sl::GameObject>& offer) {
+  if (sl::Store* store = e.GetStore()) SavedProgress(*store).SetInt(keys::TutorialOffered, 1);
+  if (sl::GameObject* o = offer.Get()) o->SetActive(false);
+}
+
+}  // namespace
+
+void MainMenuController::TakeTutorialOffer() {
+  AnswerTutorialOffer(GetEngine(), tutorialOffer);
+  Tutorial();
+}
+
+void MainMenuController::SkipTutorialOffer() {
+  AnswerTutorialOffer(GetEngine(), tutorialOffer);
+  MainMenu_To_CarSelection();
+}
+
 void MainMenuController::MainMenu_To_CarSelection() {
   StartSequence("Co_MainMenu_To_CarSelection", Co_MainMenu_To_CarSelection());
 }

@@ -69,6 +69,8 @@ class MainMenuController : public MenuNavigation, public MainMenuStatics {
   std::string Rate_Link;                          ///< the application id on the store
   std::string storeAddress;                       ///< the store's web address, in front of "/store/apps/details"
   sl::Ref<sl::Text> _txt_Coins, _txt_Coins1, _txt_Coins2;
+  /// Optional: the question Play puts to a new player (tutorial or skip), switched off.
+  sl::Ref<sl::GameObject> tutorialOffer;
 
   // ---- run-time state
   int LevelsUnlocked = 1;  ///< copy of the persisted "LevelsUnlocked"
@@ -80,6 +82,13 @@ class MainMenuController : public MenuNavigation, public MainMenuStatics {
   void CallMainMenuAd();
 
   // Buttons.
+  /// The Play button. A player who has neither completed the tutorial ("Tutorial_") nor answered
+  /// the offer before ("TutorialOffered") is asked first, when the build has the tutorial scene and
+  /// the scene the offer; everyone else goes on to the garage (MainMenu_To_CarSelection).
+  void Play();
+  /// The offer's answers. Either one is remembered, so the offer is made once per save.
+  void TakeTutorialOffer();
+  void SkipTutorialOffer();
   void MainMenu_To_CarSelection();
   void CarSelectPanel_To_MainMenu();
   void CarSelectPanel_To_TrackSelection() override;

@@ -22,6 +22,7 @@ inline constexpr std::string_view CarSaved = "carSaved";                        
 inline constexpr std::string_view SysStringTime = "sysStringtime";                  // string, serial time
 inline constexpr std::string_view ShowAds = "ShowAds";                              // int, non-zero: no ads
 inline constexpr std::string_view Tutorial = "Tutorial_";                           // int, non-zero: done
+inline constexpr std::string_view TutorialOffered = "TutorialOffered";              // int, non-zero: asked at Play
 inline constexpr std::string_view PlayedLevelsCount = "PlayedLevelsCount";          // int
 inline constexpr std::string_view IsShowRateUs = "isShowRateUs";                    // int, presence matters
 inline constexpr std::string_view RateClicked = "RateClicked";                      // int

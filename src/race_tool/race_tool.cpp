@@ -176,7 +176,7 @@ class HeadlessRace::ShiftWatch : public sl::EngineSystem {
 };
 
 HeadlessRace::HeadlessRace(std::shared_ptr<const GameplayContent> content, RaceSetup setup)
-    : content_(std::move(content)), setup_(setup), run_(kFrameSeconds), engine_(run_.GetEngine()) {
+    : content_(std::move(content)), setup_(std::move(setup)), run_(kFrameSeconds), engine_(run_.GetEngine()) {
   sl::Engine& e = engine_;
   if (!setup_.store) {
     ownStore_ = std::make_unique<sl::MemoryStore>();
@@ -205,7 +205,8 @@ HeadlessRace::HeadlessRace(std::shared_ptr<const GameplayContent> content, RaceS
     rivalHalfLength_ = content_->OpponentCar(slot->slot).bodySize.z * 0.5f;
 
   RegisterScenes(e, content_);
-  e.LoadScene(kGameplayScene);
+  if (setup_.scene.empty()) setup_.scene = kGameplayScene;
+  e.LoadScene(setup_.scene);
 }
 
 HeadlessRace::~HeadlessRace() { ResetRaceSessionStatics(); }
@@ -315,7 +316,7 @@ void HeadlessRace::Observe() {
   sl::Engine& e = engine_;
   const GameManager* gm = GameManager::GM.Get();
   if (sceneStart_ < 0) {
-    if (!gm || e.ActiveSceneName() != kGameplayScene) return;
+    if (!gm || e.ActiveSceneName() != setup_.scene) return;
     sceneStart_ = e.Time().time;  // the load happened at the end of this frame
     return;
   }

@@ -135,6 +135,8 @@ struct RaceSetup {
   /// Stop once the outcome is known and both cars are home (or the hand-over would come),
   /// instead of running on to the hand-over.
   bool stopAtOutcome = false;
+  /// The scene raced on, by name: the gameplay scene when empty (the tutorial's is "10").
+  std::string scene = {};
 };
 
 /// One race at a time: the race session's state is static, and each race resets it when it starts

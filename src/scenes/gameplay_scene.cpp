@@ -776,7 +776,13 @@ void BuildTutorialPanel(InterfaceBuild& b) {
   Layout& l = b.l;
   UIController& ui = b.ui;
   GameObject* trained = EndPanel(b, "Toturial_level", "TRAINING COMPLETE", palette::kGold);
-  Bind(Keys(l.Button("Btn_Continue", trained, Layout::kCentre, {0, -150}, {220, 64}, "CONTINUE"), {sl::Key::Return}),
+  b.l.Label("Next", trained, Layout::kCentre, {0, 60}, {700, 36}, "You are ready for your first rival.", 24);
+  // Racing on opens the garage, where the level map with the first race is one step away.
+  Bind(Keys(l.Button("Btn_StartRacing", trained, Layout::kCentre, {-130, -150}, {230, 64}, "START RACING (N)",
+                     palette::kGas),
+            {sl::Key::N, sl::Key::Return}),
+       [&ui] { ui.LoadNextLevel(); });
+  Bind(Keys(l.Button("Btn_Continue", trained, Layout::kCentre, {130, -150}, {230, 64}, "MENU (M)"), {sl::Key::M}),
        [&ui] { ui.GoToMainMenu(); });
   ui.Toturial_level = trained;
 }
@@ -893,7 +899,7 @@ GameObject* BuildStartAnimation(sl::Engine& e, sl::Text* countdown, GameObject* 
 
 // ---------------------------------------------------------------- the scene
 
-void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
+void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content, const GameplaySceneOptions& options) {
   if (!sl::PhysicsWorld::Of(engine)) engine.AddSystem<sl::PhysicsWorld>(engine);
   if (!engine.GetSystem<sl::UIEventSystem>()) engine.AddSystem<sl::UIEventSystem>(engine);
   if (!engine.GetSystem<sl::TweenSystem>()) engine.AddSystem<sl::TweenSystem>(engine);
@@ -940,6 +946,7 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
   gm->Start_Acc = true;        // the accelerator button drives the car
   gm->GivePlayerBoost = true;  // perfect shifts and launches boost the player ...
   gm->GiveEnemyDrag = true;    // ... and hold the rival back on every level
+  gm->isToturial = options.tutorial;
 
   GameObject* engineSound = engine.CreateObject("Engine");
   auto* idle = engineSound->AddComponent<sl::AudioSource>();
@@ -966,6 +973,7 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
 
   GameObject* opponents = engine.CreateObject("Opponents");
   for (const OpponentSlotInfo& slot : content.Opponents()) {
+    if (options.tutorial) break;  // the tutorial races alone
     GameObject* route = slot.jet ? jetRoute.first : rivalRoute.first;
     GameObject* car = BuildOpponent(engine, content.OpponentCar(slot.slot), slot, route, *gm);
     car->transform.SetParent(&opponents->transform, true);
@@ -978,6 +986,7 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
   zone->isTrigger = true;
   zone->size = {16, 30, 1};  // up to 30 m: a jet flying over the line still reaches it
   auto* line = finish->AddComponent<TriggerSystem>();
+  line->isToturial = options.tutorial;
   session.finishLine = line;
   GameObject* confetti = Child(engine, "Finish Confetti", finish, {0, -9, 2});
   confetti->AddComponent<sl::ParticleSystem>()->playOnAwake = true;

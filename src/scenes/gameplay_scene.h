@@ -68,9 +68,16 @@ struct GameplayContent {
                                const std::string& levelSource);
 };
 
+/// What a gameplay scene is built as, beyond the level and car.
+struct GameplaySceneOptions {
+  /// The tutorial race (tutorial_scene.h): no opponents, and the race session and the finish line
+  /// in tutorial mode.
+  bool tutorial = false;
+};
+
 /// Builds the gameplay scene for the level and car in GameManager::CurrentLevelNo / Car_Index.
 /// Call as a scene builder (inside the engine's build scope).
-void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content);
+void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content, const GameplaySceneOptions& options = {});
 
 /// The strip's layout, for tools that measure a race on it.
 namespace strip {

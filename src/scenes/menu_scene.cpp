@@ -95,7 +95,7 @@ GameObject* BuildMainPanel(sl::Engine& e, GameObject* mainMenu, MainMenuControll
 
   sl::Button* play =
       sl::ui::KeyButton(e, "Btn_Play", panel, {0, 10}, {300, 84}, "PLAY", kPlay, {sl::Key::Return, sl::Key::Space},
-                        sl::ui::Bound(menu, &MainMenuController::MainMenu_To_CarSelection));
+                        sl::ui::Bound(menu, &MainMenuController::Play));
   struct Item {
     const char* name;
     const char* label;
@@ -162,6 +162,25 @@ void BuildRatingPopUp(sl::Engine& e, MainMenuController* menu) {
   popUp->SetActive(false);
   menu->RatePanel = root;
   menu->RatePopUp = tween;
+}
+
+/// The question a new player's first Play asks: the tutorial first, or straight to the garage.
+void BuildTutorialOffer(sl::Engine& e, MainMenuController* menu) {
+  GameObject* layer = Layer(e, "Tutorial Offer Canvas", kRateLayer);
+  GameObject* offer = FullScreen(e, "TutorialOffer", layer);
+  Fill(offer, Color(0, 0, 0, 0.7f));
+  offer->AddComponent<sl::Modal>();
+  GameObject* box = Element(e, "Box", offer, {0, 0}, {600, 270});
+  Fill(box, kPanel, "panel");
+  Label(e, "Question", box, {0, 80}, {560, 50}, "New to drag racing?", 34, kGold);
+  Label(e, "Ask", box, {0, 34}, {560, 32}, "A short training race shows you the controls:", 21);
+  Label(e, "Ask 2", box, {0, 4}, {560, 32}, "the launch, shifting in the green and the finish.", 21);
+  sl::ui::KeyButton(e, "Btn_TakeTutorial", box, {-120, -75}, {210, 60}, "TUTORIAL (T)", kPlay, {sl::Key::T},
+                    sl::ui::Bound(menu, &MainMenuController::TakeTutorialOffer));
+  sl::ui::KeyButton(e, "Btn_SkipTutorial", box, {120, -75}, {210, 60}, "SKIP (S)", kButton, {sl::Key::S},
+                    sl::ui::Bound(menu, &MainMenuController::SkipTutorialOffer));
+  offer->SetActive(false);
+  menu->tutorialOffer = offer;
 }
 
 }  // namespace
@@ -247,6 +266,7 @@ void BuildMenuScene(sl::Engine& e, const GameplayContent& content) {
   mainPanel->SetActive(false);
   menu->loading = BuildLoadingOverlay(e, canvas);
   BuildRatingPopUp(e, menu);
+  BuildTutorialOffer(e, menu);
 
   // The intro: its backdrop, the disclaimer over it, and the fade over everything.
   GameObject* introLayer = Layer(e, "Intro Canvas", kIntroLayer);

@@ -90,6 +90,12 @@ std::shared_ptr<ContentHolder> RegisterScenes(sl::Engine& engine, std::shared_pt
     BuildRateUsPanel(e);
     BuildExitPrompt(e);
   });
+  engine.RegisterScene(kTutorialScene, kTutorialBuildIndex, [holder](sl::Engine& e) {
+    const std::shared_ptr<const GameplayContent> current = holder->current;
+    BuildTutorialScene(e, *current);
+    BuildRateUsPanel(e);
+    BuildExitPrompt(e);
+  });
   engine.RegisterScene(kMenuScene, kMenuBuildIndex, [holder](sl::Engine& e) {
     const std::shared_ptr<const GameplayContent> current = holder->current;
     BuildMenuScene(e, *current);

@@ -6,11 +6,11 @@
 //   2 "Menu"       the main panel, the garage and the level map (menu_scene.h)
 //   3 "Loading"    the content check and download, then the menu (loading_scene.h); registered
 //                  by RegisterLoadingScene
-//   4 "10"         reserved: the tutorial race, not built yet
+//   4 "10"         the tutorial race: the strip without a rival, with hint steps (tutorial_scene.h)
 //
-// Only the scenes that exist are registered: a load of a reserved or unknown scene (the menu's
-// Tutorial button, the older menu controller's scene names) is refused by the engine with a debug
-// line and the current scene stays. Every scene builds the exit prompt (the first one is kept).
+// Only the scenes that exist are registered: a load of an unknown scene (the older menu
+// controller's scene names) is refused by the engine with a debug line and the current scene
+// stays. Every scene builds the exit prompt (the first one is kept).
 
 #include <filesystem>
 #include <memory>
@@ -18,6 +18,7 @@
 #include "platform/core/engine.h"
 #include "scenes/gameplay_scene.h"
 #include "scenes/loading_scene.h"
+#include "scenes/tutorial_scene.h"
 
 namespace game {
 

@@ -55,6 +55,7 @@ TEST(MainMenu, StartingARaceStoresTheLevelLoadsTheGameplaySceneAndLogsInOrder) {
 
 TEST(MainMenu, PlayTwiceInARowStartsOneTransitionAndTheLockCountsRealTime) {
   MenuWorld w;
+  SavedProgress(w.store).SetTutorialDone();  // no tutorial offer in between
   MainMenuStatics::isSecondLoad = true;
   w.Enter();
   w.RunFor(1.5);  // the short opening is over
@@ -290,26 +291,65 @@ INSTANTIATE_TEST_SUITE_P(
                     "MainMenu:Rateclicked"}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(MainMenu, TutorialCountsTheStartAndItsSceneIsRefusedUntilItExists) {
+TEST(MainMenu, TutorialCountsTheStartAndLoadsItsSceneUnderTheLoadingOverlay) {
   MenuWorld w;
   MainMenuStatics::isSecondLoad = true;
   w.Enter();
   w.RunFor(1.5);
+  GameManager::CurrentLevelNo = 7;
   w.Tap(sl::Key::T);
   EXPECT_EQ(GameManager::RatePopUpCounter, 1);
-  EXPECT_TRUE(w.log.Contains("scene '10' is not in the build; load ignored"));
-  w.RunFor(1);
-  EXPECT_EQ(w.engine().ActiveSceneName(), kMenuScene);
-  EXPECT_FALSE(w.Shown("loading")) << "no overlay over a load that never comes";
-  EXPECT_TRUE(w.Shown("MMPanel"));
-
-  // With a tutorial scene in the build the overlay covers its background load.
-  w.engine().RegisterScene(kTutorialScene, kTutorialBuildIndex, [](sl::Engine& e) { e.CreateObject("Tutorial"); });
-  w.Tap(sl::Key::T);
-  EXPECT_EQ(GameManager::RatePopUpCounter, 2);
-  EXPECT_TRUE(w.Shown("loading"));
+  EXPECT_TRUE(w.Shown("loading")) << "the overlay covers the background load";
   w.RunFor(0.5);
   EXPECT_EQ(w.engine().ActiveSceneName(), kTutorialScene);
+  EXPECT_EQ(GameManager::CurrentLevelNo, 7) << "the tutorial launch leaves the level alone";
+}
+
+// A new player's first Play asks once: the tutorial, or on to the garage. Either answer is kept.
+TEST(MainMenu, ANewPlayersFirstPlayOffersTheTutorialOnce) {
+  struct Case {
+    const char* name;
+    sl::Key answer;
+    const char* sceneAfter;
+  };
+  for (const Case c : {Case{"take it", sl::Key::T, "10"}, Case{"skip it", sl::Key::S, "Menu"}}) {
+    SCOPED_TRACE(c.name);
+    MenuWorld w;
+    MainMenuStatics::isSecondLoad = true;
+    w.Enter();
+    w.RunFor(1.5);
+    w.Tap(sl::Key::Return);
+    ASSERT_TRUE(w.Shown("TutorialOffer"));
+    EXPECT_EQ(w.menu().RunningSequences("Co_MainMenu_To_CarSelection"), 0) << "nothing moves before the answer";
+    w.Tap(sl::Key::Return);
+    EXPECT_EQ(w.menu().RunningSequences("Co_MainMenu_To_CarSelection"), 0) << "Return does not answer it";
+    w.Tap(c.answer);
+    EXPECT_FALSE(w.Shown("TutorialOffer"));
+    EXPECT_EQ(SavedProgress(w.store).GetInt(keys::TutorialOffered, 0), 1);
+    w.RunFor(6);
+    EXPECT_EQ(w.engine().ActiveSceneName(), c.sceneAfter);
+    if (c.answer == sl::Key::S) {
+      EXPECT_TRUE(w.Shown("CarSelectPanel"));
+      // Back on the main panel, Play goes straight on.
+      w.menu().CarSelectPanel_To_MainMenu();
+      w.RunFor(6);
+      ASSERT_TRUE(w.Shown("MMPanel"));
+      w.Tap(sl::Key::Return);
+      EXPECT_FALSE(w.Shown("TutorialOffer"));
+      EXPECT_EQ(w.menu().RunningSequences("Co_MainMenu_To_CarSelection"), 1);
+    }
+  }
+}
+
+TEST(MainMenu, APlayerWhoCompletedTheTutorialIsNotOfferedIt) {
+  MenuWorld w;
+  SavedProgress(w.store).SetTutorialDone();
+  MainMenuStatics::isSecondLoad = true;
+  w.Enter();
+  w.RunFor(1.5);
+  w.Tap(sl::Key::Return);
+  EXPECT_FALSE(w.Shown("TutorialOffer"));
+  EXPECT_EQ(w.menu().RunningSequences("Co_MainMenu_To_CarSelection"), 1);
 }
 
 TEST(MainMenu, ExitButtonOpensThePromptAndLogsTheScene) {
@@ -355,6 +395,8 @@ TEST(MainMenu, FreshInstallGoesFromTheMainPanelThroughGarageAndMapToARace) {
   w.RunFor(4.5);
   ASSERT_TRUE(w.Shown("MMPanel"));
   w.Tap(sl::Key::Return);
+  ASSERT_TRUE(w.Shown("TutorialOffer")) << "a new player is offered the tutorial first";
+  w.Tap(sl::Key::S);
   ASSERT_GT(w.TimeUntil([&] { return w.Shown("CarSelectPanel"); }, 6), 0);
 
   Car_Selection& garage = *Car_Selection::instance.Get();

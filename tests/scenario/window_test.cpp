@@ -19,6 +19,7 @@
 #include "platform/store/memory_store.h"
 #include "race/game_manager.h"
 #include "race/trigger_system.h"
+#include "race/tutorial.h"
 #include "race_ui/session_statics.h"
 #include "race_ui/ui_controller.h"
 #include "scenario/scenario_support.h"
@@ -206,6 +207,45 @@ TEST(GameWindow, PausingShowsThePausePanelUnderTheHouseInterstitial) {
   EXPECT_EQ(engine.Find("HouseInterstitial"), nullptr);
   EXPECT_TRUE(pausePanel->ActiveInHierarchy());
   EXPECT_EQ(engine.TimeScale(), 0);
+}
+
+// A frozen tutorial hint in the window: the focus panel dims the screen around the hint, and the
+// controls it names, lifted above the dimming, stay as bright as they are without it.
+TEST(GameWindow, AFrozenTutorialHintDimsAllButTheControlItNames) {
+  std::string error;
+  auto window = RaceWindow::Open(error);
+  if (!window) GTEST_SKIP() << "no window: " << error;
+  sl::WindowedRuntime* run = window->run.get();
+  sl::Engine& engine = window->engine();
+  RegisterScenes(engine, testing::ShippedContent());
+  engine.LoadScene(kTutorialScene);
+
+  sl::RunOptions frames;
+  frames.fixedFrameSeconds = 1.0f / 60;
+  frames.frames = 120;  // the first hint freezes the countdown 1 s in
+  ASSERT_TRUE(run->Run(frames));
+  sl::GameObject* carrier = engine.FindIncludingInactive(kTutorialHints[0]);
+  ASSERT_NE(carrier, nullptr);
+  auto* hint = carrier->GetComponent<Toturial_Events>();
+  ASSERT_TRUE(hint->shown);
+  ASSERT_EQ(engine.TimeScale(), 0);
+  const sl::PixelBuffer dimmed = run->GetRenderer().ReadPixels();
+
+  hint->HideHint();
+  frames.frames = 1;
+  ASSERT_TRUE(run->Run(frames));
+  const sl::PixelBuffer plain = run->GetRenderer().ReadPixels();
+
+  const auto brightness = [](Rgb c) { return c.r + c.g + c.b; };
+  const sl::Vector2 sky{100, 376};  // left of the hint's panel, above the start hint
+  const Rgb skyDimmed = Around(dimmed, sky), skyPlain = Around(plain, sky);
+  EXPECT_LT(brightness(skyDimmed) * 2, brightness(skyPlain))
+      << "dimmed " << Describe(skyDimmed) << ", plain " << Describe(skyPlain);
+  const sl::Vector2 gas{1024 - 122 + 40, 122};
+  const Rgb gasDimmed = Around(dimmed, gas), gasPlain = Around(plain, gas);
+  EXPECT_GT(gasDimmed.g, gasDimmed.r + 60) << "accelerator " << Describe(gasDimmed);
+  EXPECT_NEAR(brightness(gasDimmed), brightness(gasPlain), 30)
+      << "lifted " << Describe(gasDimmed) << ", plain " << Describe(gasPlain);
 }
 
 }  // namespace
