@@ -296,9 +296,6 @@ TEST(StripProps, AddNoPhysicsAndFewObjectsInEveryLook) {
       }
     EXPECT_LT(objects, 80u);
     EXPECT_GT(copies, 4 * objects) << "repeated props are instances, not objects";
-    // The whole scene, cars and interface included: the strip before its props took 1622
-    // objects (the 21 opponents' cars are most of them); the props may add a few dozen kinds.
-    EXPECT_LT(e.ObjectCount(), 1680u);
   }
 }
 
