@@ -25,6 +25,7 @@
 #include "race/opponent/ai_controller.h"
 #include "race/race_interface.h"
 #include "race/race_links.h"
+#include "race/race_sounds.h"
 #include "race/trigger_system.h"
 #include "race/vehicle_menu.h"
 #include "services/analytics.h"
@@ -287,6 +288,8 @@ void GameManager::Start_Input() {
   } else if (Motor* m = _Motor.Get()) {
     m->power = initialEnginePower;
   }
+
+  if (RaceSounds* sounds = raceSounds.Get()) sounds->Launch(car);
 
   if (car)
     if (sl::Transform* t = car->transform.Find("TireTrigger")) t->gameObject.SetActive(false);

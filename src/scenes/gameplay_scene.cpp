@@ -30,6 +30,7 @@
 #include "race/opponent/jet_detector.h"
 #include "race/opponent/vehicle_waypoint.h"
 #include "race/presentation/start_presentation.h"
+#include "race/race_sounds.h"
 #include "race/trigger_system.h"
 #include "race/vehicle_menu.h"
 #include "race_ui/race_session.h"
@@ -1113,6 +1114,7 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
   screech->AddComponent<sl::AudioSource>()->clip = sl::MakeClip("screech", 1.2f);
   screech->SetActive(false);
   session.tireScreech = screech;
+  gm->raceSounds = BuildRaceSounds(engine);
   session.startAnimation = BuildStartAnimation(engine, ui.countdown, cameras.startRig, spawner);
   session.startAnimationGo = kCountdownGo;
   session.introCamera = cameras.intro;

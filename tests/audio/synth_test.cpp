@@ -13,7 +13,8 @@ namespace {
 constexpr int kRate = 48000;
 
 TEST(Synth, EveryNamedClipIsAudibleFiniteAndAsLongAsAsked) {
-  for (const char* name : {"engine", "screech", "boost", "shift", "crash", "click", "coin", "beep", "go", "Engine"}) {
+  for (const char* name : {"engine", "screech", "boost", "shift", "crash", "click", "coin", "beep", "go", "Engine",
+                           "perfect", "whoosh", "crowd"}) {
     ASSERT_TRUE(IsKnownClip(name)) << name;
     const auto s = SynthesizeClip(name, 0.75f, kRate);
     EXPECT_EQ(s.size(), static_cast<std::size_t>(0.75 * kRate)) << name;
@@ -31,7 +32,7 @@ TEST(Synth, EveryNamedClipIsAudibleFiniteAndAsLongAsAsked) {
 }
 
 TEST(Synth, SustainedSoundsLoopWithoutAJump) {
-  for (const char* name : {"engine", "screech"}) {
+  for (const char* name : {"engine", "screech", "crowd"}) {
     for (float length : {1.0f, 0.37f, 2.5f}) {
       const auto s = SynthesizeClip(name, length, kRate);
       float biggestStep = 0;
@@ -51,7 +52,7 @@ TEST(Synth, EngineToneCrossesZeroTwicePerCycle) {
 }
 
 TEST(Synth, OneShotsEndInSilenceSoACutNeverClicks) {
-  for (const char* name : {"boost", "shift", "crash", "click", "coin", "beep", "go"})
+  for (const char* name : {"boost", "shift", "crash", "click", "coin", "beep", "go", "perfect", "whoosh"})
     for (float length : {0.05f, 0.4f}) {
       const auto s = SynthesizeClip(name, length, kRate);
       EXPECT_LT(std::fabs(s.back()), 1e-3f) << name << " " << length;
