@@ -279,6 +279,7 @@ void GameManager::Start_Input() {
   // next frame. Left set, this frame would call for a shift at GO.
   Perfect_Prompt = false;
 
+  if (RaceSounds* sounds = raceSounds.Get()) sounds->Launch(car, Perfect_Accelerate);
   if (Perfect_Accelerate) {
     if (Motor* m = _Motor.Get()) m->power = 1;
     Give_Boost = true;
@@ -288,8 +289,6 @@ void GameManager::Start_Input() {
   } else if (Motor* m = _Motor.Get()) {
     m->power = initialEnginePower;
   }
-
-  if (RaceSounds* sounds = raceSounds.Get()) sounds->Launch(car);
 
   if (car)
     if (sl::Transform* t = car->transform.Find("TireTrigger")) t->gameObject.SetActive(false);

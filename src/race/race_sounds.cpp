@@ -26,9 +26,10 @@ void RaceSounds::PerfectShift() {
   if (sl::AudioSource* c = cues.Get(); c && perfectCue) c->PlayOneShot(perfectCue, cueVolume);
 }
 
-void RaceSounds::Launch(sl::GameObject* playerCar) {
+void RaceSounds::Launch(sl::GameObject* playerCar, bool perfect) {
   launched = true;
   sinceLaunch = 0;
+  launchVolume = tyreVolume * (perfect ? 1 : plainLaunch);
   drivenWheels_.clear();
   if (!playerCar) return;
   for (Wheel* w : playerCar->GetComponentsInChildren<Wheel>(true))
@@ -52,9 +53,9 @@ void RaceSounds::Update() {
   for (const auto& ref : drivenWheels_)
     if (const Wheel* w = ref.Get(); w && w->grounded) spin = std::max(spin, std::fabs(w->forwardSlip));
   if (sl::AudioSource* t = tyres.Get(); t && t->IsPlaying()) {
-    const float window = mathf::Clamp01((launchSeconds - sinceLaunch) / 0.3f);  // eases out at the end
-    t->volume = tyreVolume * mathf::Clamp01(spin / fullSpin) * window;
-    if (sinceLaunch >= launchSeconds) t->Stop();
+    const float left = mathf::Clamp01(1 - sinceLaunch / std::max(launchSeconds, 1e-3f));
+    t->volume = launchVolume * left * left * mathf::Clamp01(spin / std::max(pullingSlip, 1e-3f));
+    if (left <= 0) t->Stop();
   }
 }
 

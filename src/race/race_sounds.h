@@ -4,7 +4,8 @@
 //
 // The crowd loops from the scene's start while the cars wait at the line and through the
 // countdown, and fades away over `crowdFade` once they are released. At the release (Launch) the
-// tyres are heard as long as the player's driven wheels spin, for at most `launchSeconds`. A
+// tyres bite: they are heard while the player's driven wheels pull (forward slip under drive),
+// loudest at once and dying away over `launchSeconds`, louder after a perfect launch. A
 // perfect shift rings its own chime (PerfectShift), called by the controls' judgement and only
 // for a perfect one. The sources are presentation: nothing of the race reads them back.
 
@@ -31,22 +32,24 @@ class RaceSounds : public sl::Component {
   sl::Ref<sl::AudioSource> tyres;  ///< a looping tyre-noise clip
   sl::AudioClipRef perfectCue;
   float cueVolume = 0.8f;
-  float crowdVolume = 0.45f;
+  float crowdVolume = 0.3f;
   float crowdFade = 2.5f;      ///< s after the release
-  float tyreVolume = 0.55f;
-  float launchSeconds = 2.5f;  ///< the tyres are heard this long after the release at most
-  float fullSpin = 4;          ///< wheel forward slip at which the tyres are at full volume
+  float tyreVolume = 0.8f;       ///< after a perfect launch; others get `plainLaunch` of it
+  float plainLaunch = 0.75f;
+  float launchSeconds = 1.6f;    ///< the tyres are heard this long after the release at most
+  float pullingSlip = 0.4f;      ///< driven wheels' forward slip at which the tyres are at full volume
 
   // ---- run-time
   bool launched = false;
   float sinceLaunch = 0;  ///< s since the release
   float spin = 0;         ///< the player's driven wheels' largest forward slip, latest frame
+  float launchVolume = 0; ///< the tyres' volume at the release
   int perfectCues = 0;    ///< chimes rung
 
   /// A perfect shift's chime.
   void PerfectShift();
-  /// The cars are released: the crowd starts to fade and the tyres follow `playerCar`'s wheelspin.
-  void Launch(sl::GameObject* playerCar);
+  /// The cars are released: the crowd starts to fade and `playerCar`'s tyres are heard.
+  void Launch(sl::GameObject* playerCar, bool perfect);
 
   void Start() override;
   void Update() override;

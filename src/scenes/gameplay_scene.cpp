@@ -748,6 +748,7 @@ void BuildGauges(InterfaceBuild& b) {
   auto* rev = launchNeedle->AddComponent<sl::AudioSource>();
   rev->clip = sl::MakeClip("engine", 1.5f);
   rev->loop = true;
+  rev->volume = 0.5f;
   gauge->_AS = rev;
   gauge->needle = launchNeedle->GetComponent<sl::Image>();
   gauge->needleRed = "needle_red";
@@ -1108,6 +1109,7 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content) {
   auto* idle = engineSound->AddComponent<sl::AudioSource>();
   idle->clip = sl::MakeClip("engine", 4);
   idle->loop = true;
+  idle->volume = 0.3f;  // under the cars' own engines and the countdown
   idle->playOnAwake = true;
   session.engineSound = engineSound;
   GameObject* screech = engine.CreateObject("TireScreech");

@@ -118,7 +118,7 @@ void Boost(Clip c) {
     const float n = noise.Next();
     const float whoosh = low.Process(n) - band.Process(n) * 0.5f;
     const double env = std::min(1.0, t / 0.04) * (u < 0.7 ? 1.0 : std::max(0.0, (1 - u) / 0.3));
-    const double rumble = 0.25 * std::sin(kTwoPi * 55 * t) * std::sin(kTwoPi * 0.5 / len * t + 0.3);
+    const double rumble = 0.1 * std::sin(kTwoPi * 55 * t) * std::sin(kTwoPi * 0.5 / len * t + 0.3);
     c.s[i] = static_cast<float>(env * (0.9 * whoosh + rumble));
   }
 }

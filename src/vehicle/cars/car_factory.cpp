@@ -197,6 +197,7 @@ sl::GameObject* BuildCar(sl::Engine& engine, const CarSpec& spec, const std::str
   auto* boostLoop = Child(engine, engineObject, "Boost Sound")->AddComponent<sl::AudioSource>();
   boostLoop->clip = sl::MakeClip("boost", 1.5f);
   boostLoop->loop = true;
+  boostLoop->volume = 0.5f;  // the whoosh over the engine, not instead of it
   motor->boostLoopSnd = boostLoop;
   motor->boostStart = sl::MakeClip("whoosh", 0.8f);
   motor->boostEnd = sl::MakeClip("shift", 0.6f);
