@@ -18,7 +18,7 @@
 namespace sl {
 class Engine;
 class GameObject;
-}
+}  // namespace sl
 
 namespace game {
 
@@ -33,18 +33,18 @@ class RaceSounds : public sl::Component {
   sl::AudioClipRef perfectCue;
   float cueVolume = 0.8f;
   float crowdVolume = 0.3f;
-  float crowdFade = 2.5f;      ///< s after the release
-  float tyreVolume = 0.8f;       ///< after a perfect launch; others get `plainLaunch` of it
+  float crowdFade = 2.5f;   ///< s after the release
+  float tyreVolume = 0.8f;  ///< after a perfect launch; others get `plainLaunch` of it
   float plainLaunch = 0.75f;
-  float launchSeconds = 1.6f;    ///< the tyres are heard this long after the release at most
-  float pullingSlip = 0.4f;      ///< driven wheels' forward slip at which the tyres are at full volume
+  float launchSeconds = 1.6f;  ///< the tyres are heard this long after the release at most
+  float pullingSlip = 0.4f;    ///< driven wheels' forward slip at which the tyres are at full volume
 
   // ---- run-time
   bool launched = false;
-  float sinceLaunch = 0;  ///< s since the release
-  float spin = 0;         ///< the player's driven wheels' largest forward slip, latest frame
-  float launchVolume = 0; ///< the tyres' volume at the release
-  int perfectCues = 0;    ///< chimes rung
+  float sinceLaunch = 0;   ///< s since the release
+  float spin = 0;          ///< the player's driven wheels' largest forward slip, latest frame
+  float launchVolume = 0;  ///< the tyres' volume at the release
+  int perfectCues = 0;     ///< chimes rung
 
   /// A perfect shift's chime.
   void PerfectShift();

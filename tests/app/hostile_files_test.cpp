@@ -227,11 +227,9 @@ TEST(HostileFiles, TheProgramStopsOnABrokenAssetAndPlaysOnAFifoSettingsFile) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   unsetenv("SHIFTLIGHT_ASSETS");
   EXPECT_EQ(broken, 1);
-  EXPECT_NE(err.find("shiftlight: cannot start: " + (assets / "cars.json").string() +
-                     ": line " + std::to_string(priceLine) + ": number overflow "
-                     "parsing '1e999'"),
-            std::string::npos)
-      << err;
+  const std::string expected = "shiftlight: cannot start: " + (assets / "cars.json").string() + ": line " +
+                               std::to_string(priceLine) + ": number overflow parsing '1e999'";
+  EXPECT_NE(err.find(expected), std::string::npos) << err;
 
   ASSERT_EQ(mkfifo((data / "settings.json").c_str(), 0600), 0);
   EXPECT_EQ(RunProgram({"--data-dir", data.Path().string(), "--headless", "--frames", "1"}), 0);

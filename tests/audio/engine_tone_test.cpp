@@ -67,14 +67,13 @@ TEST(EngineVoice, NamesCarryTheVoiceAndAnythingElseIsRefused) {
     EXPECT_NEAR(back->voice.bite, 0.7f, 1e-3f);
     EXPECT_TRUE(audio::IsKnownClip(name));
   }
-  for (const char* bad : {"engine", "engine:", "engine:cylinders=4,note=90,roughness=0.3",
-                          "engine:cylinders=0,note=90,roughness=0.3,bite=0.5",
-                          "engine:cylinders=4.5,note=90,roughness=0.3,bite=0.5",
-                          "engine:cylinders=4,note=9000,roughness=0.3,bite=0.5",
-                          "engine:cylinders=4,note=90,roughness=2,bite=0.5",
-                          "engine:cylinders=4,note=90,roughness=0.3,bite=0.5,layer=idle",
-                          "engine:cylinders=4,note=90x,roughness=0.3,bite=0.5",
-                          "engine:cylinders=4,note=90,roughness=0.3,bite=0.5,volume=1"})
+  for (const char* bad :
+       {"engine", "engine:", "engine:cylinders=4,note=90,roughness=0.3",
+        "engine:cylinders=0,note=90,roughness=0.3,bite=0.5", "engine:cylinders=4.5,note=90,roughness=0.3,bite=0.5",
+        "engine:cylinders=4,note=9000,roughness=0.3,bite=0.5", "engine:cylinders=4,note=90,roughness=2,bite=0.5",
+        "engine:cylinders=4,note=90,roughness=0.3,bite=0.5,layer=idle",
+        "engine:cylinders=4,note=90x,roughness=0.3,bite=0.5",
+        "engine:cylinders=4,note=90,roughness=0.3,bite=0.5,volume=1"})
     EXPECT_FALSE(ParseEngineClipName(bad).has_value()) << bad;
 }
 

@@ -86,7 +86,8 @@ TEST(CarList, TheSoundBlockIsCheckedAndOptional) {
       ADD_FAILURE() << b.block << " loaded";
     } catch (const CarDataError& e) {
       const std::string what = e.what();
-      EXPECT_NE(what.find("car 0 (\"Kestrel\"): " + std::string(b.problem)), std::string::npos) << b.block << ": " << what;
+      EXPECT_NE(what.find("car 0 (\"Kestrel\"): " + std::string(b.problem)), std::string::npos)
+          << b.block << ": " << what;
     }
   }
 

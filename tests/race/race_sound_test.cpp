@@ -65,7 +65,8 @@ TEST(RaceSound, OnlyAPerfectShiftRingsTheChime) {
   struct Case {
     float pitch;  // the band is 0.7 .. 0.85, bounds included
     bool rings;
-  } cases[] = {{0.4f, false}, {0.69f, false}, {0.7f, true}, {0.78f, true}, {0.85f, true}, {0.86f, false}, {0.97f, false}};
+  } cases[] = {{0.4f, false}, {0.69f, false}, {0.7f, true},  {0.78f, true},
+               {0.85f, true}, {0.86f, false}, {0.97f, false}};
   for (const Case& c : cases) {
     RaceFixture f;
     f.Build();
@@ -85,7 +86,6 @@ TEST(RaceSound, OnlyAPerfectShiftRingsTheChime) {
     EXPECT_EQ(ear.sounds->perfectCues, c.rings ? 1 : 0) << "pitch " << c.pitch;
   }
 }
-
 
 const std::vector<CarSpec>& Cars() {
   static const std::vector<CarSpec> cars = LoadCars(std::filesystem::path(SL_ASSET_DIR) / "cars.json");
@@ -187,8 +187,8 @@ TEST(RaceSound, TheNoteFallsAtEachUpshiftAndFollowsTheRevs) {
   };
   for (std::size_t k = 0; k < shifts.size(); ++k) {
     SCOPED_TRACE("gear-up " + std::to_string(k + 1));
-    const std::size_t before = shifts[k] - 1;          // the frame before the press
-    const std::size_t after = shifts[k] + 15;          // 0.3 s on, in the new gear
+    const std::size_t before = shifts[k] - 1;  // the frame before the press
+    const std::size_t after = shifts[k] + 15;  // 0.3 s on, in the new gear
     ASSERT_LT(after, moments.size());
     EXPECT_EQ(moments[after].gear, moments[before].gear + 1);
     EXPECT_LT(moments[after].revs, moments[before].revs * 0.9f) << "the revs fall";

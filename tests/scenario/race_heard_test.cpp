@@ -34,15 +34,16 @@ void WriteWav(const std::string& path, const std::vector<float>& mono) {
   const auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
   const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
   const auto bytes = static_cast<std::uint32_t>(mono.size() * 2);
-  out.write("RIFF", 4), u32(36 + bytes), out.write("WAVEfmt ", 8), u32(16), u16(1), u16(1), u32(kRate),
-      u32(kRate * 2), u16(2), u16(16), out.write("data", 4), u32(bytes);
-  for (float v : mono) u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767))));
+  out.write("RIFF", 4), u32(36 + bytes), out.write("WAVEfmt ", 8), u32(16), u16(1), u16(1), u32(kRate), u32(kRate * 2),
+      u16(2), u16(16), out.write("data", 4), u32(bytes);
+  for (float v : mono)
+    u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767))));
 }
 
 struct Heard {
   std::vector<float> sound;
   std::size_t release = 0;
-  std::vector<std::size_t> chimes;        // sample where each perfect-shift chime was asked for
+  std::vector<std::size_t> chimes;  // sample where each perfect-shift chime was asked for
   TimeSlip slip;
 };
 

@@ -5,10 +5,11 @@
 // with the game. A car's own engine voice is named by EngineClipName (platform/core/engine_voice.h)
 // and made by SynthesizeEngine (engine_tone.h).
 //
-// Sustained sounds (engine, screech, crowd, the engine voices) loop without a seam. The engine tone's pitch is set by the
-// source's playback rate: its fundamental at rate 1 is kEngineFundamentalHz (rounded so a whole
-// number of cycles fills the clip), and its waveform crosses zero exactly twice per cycle.
-// One-shots end with a short fade so a clip cut short never clicks.
+// Sustained sounds (engine, screech, crowd, the engine voices) loop without a seam. The plain
+// engine tone's pitch is set by the source's playback rate: its fundamental at rate 1 is
+// kEngineFundamentalHz (rounded so a whole number of cycles fills the clip), and its waveform
+// crosses zero exactly twice per cycle. One-shots end with a short fade so a clip cut short
+// never clicks.
 
 #include <string_view>
 #include <vector>

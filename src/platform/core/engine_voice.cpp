@@ -20,8 +20,8 @@ bool ReadNumber(std::string_view text, double& out) {
 std::string EngineClipName(const EngineVoice& voice, bool loadLayer) {
   char buffer[160];
   std::snprintf(buffer, sizeof buffer, "engine:cylinders=%d,note=%.2f,roughness=%.3f,bite=%.3f%s", voice.cylinders,
-                static_cast<double>(voice.note), static_cast<double>(voice.roughness),
-                static_cast<double>(voice.bite), loadLayer ? ",layer=load" : "");
+                static_cast<double>(voice.note), static_cast<double>(voice.roughness), static_cast<double>(voice.bite),
+                loadLayer ? ",layer=load" : "");
   return buffer;
 }
 

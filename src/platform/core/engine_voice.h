@@ -16,10 +16,10 @@
 namespace sl {
 
 struct EngineVoice {
-  int cylinders = 4;      ///< firings per engine cycle (two turns); 1..16
-  float note = 90;        ///< firing frequency at playback rate 1, Hz; 20..400
-  float roughness = 0.3f; ///< unevenness from one firing to the next (burble), 0..1
-  float bite = 0.5f;      ///< how much the load layer brightens the tone under throttle, 0..1
+  int cylinders = 4;       ///< firings per engine cycle (two turns); 1..16
+  float note = 90;         ///< firing frequency at playback rate 1, Hz; 20..400
+  float roughness = 0.3f;  ///< unevenness from one firing to the next (burble), 0..1
+  float bite = 0.5f;       ///< how much the load layer brightens the tone under throttle, 0..1
 };
 
 /// "engine:cylinders=N,note=F,roughness=R,bite=B" (and ",layer=load" for the load layer).
