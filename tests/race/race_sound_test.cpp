@@ -161,6 +161,7 @@ TEST(RaceSound, TheNoteFallsAtEachUpshiftAndFollowsTheRevs) {
   };
   std::vector<Moment> moments;
   std::vector<std::size_t> shifts;  // frame index of each accepted gear-up
+  int whooshes = 0;                 // frames with a whoosh sounding on the boost
   f.ui->Btn_Accelerate_Down(nullptr);
   while ((shifts.size() < 4 || moments.size() - shifts.back() < 30) && moments.size() < 1500) {
     // Shift in the perfect band, as a player does; a gear-up is judged on the latest frame's revs.
@@ -170,8 +171,11 @@ TEST(RaceSound, TheNoteFallsAtEachUpshiftAndFollowsTheRevs) {
     }
     ear.Frames(1);
     moments.push_back({ear.Now(), tone->pitch, f.motor->targetPitch, box->currentGear});
+    if (const sl::AudioSource* boost = f.motor->boostSnd.Get())
+      for (const auto& shot : boost->OneShots()) whooshes += shot.clip && shot.clip->name == "whoosh";
   }
   ASSERT_EQ(shifts.size(), 4u);
+  EXPECT_GT(whooshes, 0) << "the perfect shifts' boosts whoosh";
 
   // What is heard over the 0.1 s before a frame, and the source's pitch over those frames.
   const std::size_t window = kRate / 10;

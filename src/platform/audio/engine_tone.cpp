@@ -78,24 +78,33 @@ std::vector<float> SynthesizeEngine(const EngineClip& clip, float lengthSeconds,
     double firing = 1;
     for (std::size_t k = 0; k < pattern.weight.size(); ++k)
       firing += r * pattern.weight[k] * std::cos(static_cast<double>(k + 1) * ph + pattern.phase[k]);
-    const double tone = std::sin(th) + h2 * std::sin(2 * th) + 0.12 * std::sin(3 * th);
+    // Harmonics by the recurrence sin((h+1)x) = 2 cos x sin(hx) - sin((h-1)x): two calls a sample.
+    const double c1 = std::cos(th), s1 = std::sin(th), s2 = 2 * c1 * s1, s3 = 2 * c1 * s2 - s1;
+    const double tone = s1 + h2 * s2 + 0.12 * s3;
     const double burble = r * 0.3 * std::sin(subOrder * ph + 0.7);
     base[i] = static_cast<float>(firing * tone + burble);
     if (i < n) peak = std::max(peak, static_cast<double>(std::fabs(base[i])));
     if (clip.loadLayer) {
-      double upper = 0;
-      for (int h = 4; h <= 10; ++h) upper += std::sin(h * th + 0.4 * h) / (h - 2.5);
+      // sin(h (θ + 0.4)) for h = 4..10, by the same recurrence.
+      const double c = std::cos(th + 0.4);
+      double before = 0, now = std::sin(th + 0.4), upper = 0;
+      for (int h = 2; h <= 10; ++h) {
+        const double next = 2 * c * now - before;
+        before = now, now = next;
+        if (h >= 4) upper += now / (h - 2.5);
+      }
       noise ^= noise << 13;
       noise ^= noise >> 17;
       noise ^= noise << 5;
       const double white = static_cast<double>(noise) / 2147483648.0 - 1.0;
-      const double gate = std::pow(0.5 + 0.5 * std::cos(th), 3);  // rasp on each firing
+      const double open = 0.5 + 0.5 * c1;
+      const double gate = open * open * open;  // rasp on each firing
       layer[i] = static_cast<float>(firing * (0.5 * upper + (0.3 + 0.7 * r) * 0.9 * gate * white));
     }
   }
   const double scale = kPeak / peak;
   std::vector<float>& out = clip.loadLayer ? layer : base;
-  const double gain = clip.loadLayer ? scale * (0.15 + 0.85 * v.bite) : scale;
+  const double gain = clip.loadLayer ? scale * (0.1 + 0.6 * v.bite) : scale;
   for (float& s : out) s = static_cast<float>(std::clamp(s * gain, -1.0, 1.0));
   for (std::size_t i = 0; i < fade; ++i) {
     const float a = static_cast<float>(i) / static_cast<float>(fade);

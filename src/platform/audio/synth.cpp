@@ -191,18 +191,20 @@ void Perfect(Clip c) {
 // Air rushing in: band-limited noise whose band sweeps up, with a rising turbo whistle.
 void Whoosh(Clip c) {
   Noise noise(13);
-  LowPass low(300, c.rate), floor(120, c.rate);
+  LowPass low(300, c.rate), low2(300, c.rate), floor(150, c.rate);
   const double len = c.Length();
   double phase = 0;
   for (std::size_t i = 0; i < c.Size(); ++i) {
     const double t = c.Time(i);
     const double u = t / len;
-    low.SetCutoff(static_cast<float>(400 + 3600 * u * u), c.rate);
+    const auto cutoff = static_cast<float>(300 + 3700 * u * u);
+    low.SetCutoff(cutoff, c.rate);
+    low2.SetCutoff(cutoff, c.rate);
     const float n = noise.Next();
-    const float band = low.Process(n) - floor.Process(n);
+    const float band = low2.Process(low.Process(n)) - floor.Process(n) * 0.5f;
     phase += kTwoPi * (1800 + 1400 * u) / c.rate;
     const double swell = std::sin(3.14159265 * std::min(1.0, u * 1.15));
-    c.s[i] = static_cast<float>(swell * (1.6 * band + 0.06 * std::sin(phase)));
+    c.s[i] = static_cast<float>(swell * (2.2 * band + 0.06 * std::sin(phase)));
   }
 }
 
