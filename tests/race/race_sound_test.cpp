@@ -60,8 +60,7 @@ struct Listener {
 TEST(RaceSound, OnlyAPerfectShiftRingsTheChime) {
   // The chime alone, as loud as the race plays it, over the same stretch.
   const auto alone = sl::audio::SynthesizeClip("perfect", 0.5f, kRate);
-  const double chime = ToneLevel(alone, sl::audio::kPerfectCueHz, kRate, 0, kRate * 2 / 5) * RaceSounds{}.cueVolume;
-  ASSERT_GT(chime, 0.02);
+  const double chimeAtFull = ToneLevel(alone, sl::audio::kPerfectCueHz, kRate, 0, kRate * 2 / 5);
   struct Case {
     float pitch;  // the band is 0.7 .. 0.85, bounds included
     bool rings;
@@ -71,6 +70,8 @@ TEST(RaceSound, OnlyAPerfectShiftRingsTheChime) {
     RaceFixture f;
     f.Build();
     Listener ear(f);
+    const double chime = chimeAtFull * ear.sounds->cueVolume;
+    ASSERT_GT(chime, 0.02);
     f.StartRace();
     ear.Frames(60);  // the crowd has faded
     f.SetPitch(c.pitch);
@@ -206,12 +207,13 @@ TEST(RaceSound, TheNoteFallsAtEachUpshiftAndFollowsTheRevs) {
 
 TEST(RaceSound, TheCrowdWaitsAtTheLineAndTheTyresBiteAtALaunchOnTheGas) {
   const auto crowdAlone = sl::audio::SynthesizeClip("crowd", 3, kRate);
-  const double crowd = HighBand(crowdAlone, 0, crowdAlone.size()) * RaceSounds{}.crowdVolume;
+  const double crowdAtFull = HighBand(crowdAlone, 0, crowdAlone.size());
   double squeal[2] = {0, 0};  // in the 0.3 s after the release: off, on the gas
   for (bool gas : {true, false}) {
     SCOPED_TRACE(gas ? "on the gas" : "off the gas");
     RealRace race(Cars()[0]);
     Listener& ear = *race.ear;
+    const double crowd = crowdAtFull * ear.sounds->crowdVolume;
     race.ToTheStart();
     const std::size_t release = ear.Now();
     // The last second before the release: the crowd is what is heard up there.
