@@ -18,7 +18,7 @@ std::size_t Samples(float lengthSeconds, int rate) {
 
 // Cycles of the engine (two turns, every cylinder fires once) in the clip.
 double CycleHz(const EngineVoice& v, double seconds) {
-  return std::max(1.0, std::round(v.note / v.cylinders * seconds)) / seconds;
+  return std::max(1.0, std::round(static_cast<double>(v.note) / v.cylinders * seconds)) / seconds;
 }
 
 // Deterministic per-voice pattern: how each firing differs from the mean.
