@@ -20,6 +20,10 @@ namespace {
 // hold for both axles. Metres, kilograms, seconds, degrees.
 constexpr sl::data::NumberField kCarNumbers[] = {
     {"price", 0, 1'000'000, true},  // coins
+    {"sound.cylinders", 1, 16, true},
+    {"sound.note", 20, 400},  // Hz at sound pitch 1
+    {"sound.roughness", 0, 1},
+    {"sound.bite", 0, 1},
     {"garage.acceleration", 0, 1},
     {"garage.topSpeed", 0, 1},
     {"garage.handling", 0, 1},
@@ -72,6 +76,7 @@ class CarReader {
     CarSpec s;
     s.name = String(car_, "name");
     s.price = Int(car_, "price", "price", "price");
+    if (car_.contains("sound")) s.sound = ReadSound(Object(car_, "sound"));
 
     const json& garage = Object(car_, "garage");
     s.acceleration = Required(garage, "acceleration", "garage.acceleration", "garage.acceleration");
@@ -208,6 +213,17 @@ class CarReader {
     }
     if (!(keys.back().time > 0)) Fail(path, "the last key (the rev limit) must be above 0");
     return sl::Curve(std::move(keys));
+  }
+  static EngineSoundSpec ReadSound(const json& o) {
+    EngineSoundSpec sound;
+    for (const auto& [key, value] : o.items())
+      if (key != "cylinders" && key != "note" && key != "roughness" && key != "bite")
+        Fail("sound." + key, "is not a sound setting (cylinders, note, roughness, bite)");
+    if (o.contains("cylinders")) sound.cylinders = Int(o, "cylinders", "sound.cylinders", "sound.cylinders");
+    sound.note = Optional(o, "note", "sound.note", "sound.note", sound.note);
+    sound.roughness = Optional(o, "roughness", "sound.roughness", "sound.roughness", sound.roughness);
+    sound.bite = Optional(o, "bite", "sound.bite", "sound.bite", sound.bite);
+    return sound;
   }
   static AxleSpec ReadAxle(const json& o, const std::string& path) {
     AxleSpec a;

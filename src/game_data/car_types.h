@@ -32,9 +32,19 @@ struct AxleSpec {
   bool driven = false;
 };
 
+/// How a car's engine sounds (the "sound" block; every field optional). The tone's pitch follows
+/// the revs between the engine's `minPitch` and `maxPitch` times `note`.
+struct EngineSoundSpec {
+  int cylinders = 4;       ///< firings per engine cycle: few thump, many hum
+  float note = 90;         ///< firing note at sound pitch 1, Hz
+  float roughness = 0.3f;  ///< 0 smooth .. 1 lumpy (uneven firing, burble)
+  float bite = 0.5f;       ///< 0..1, how much throttle brightens the tone
+};
+
 struct CarSpec {
   std::string name;
   int price = 0;  ///< garage price in coins; car 0 is free
+  EngineSoundSpec sound;
   /// The garage's 0–1 bars; they follow the measured quarter mile and trap speed.
   float acceleration = 0, topSpeed = 0, handling = 0;
   /// The perfect band of targetPitch read by the player controls.

@@ -7,6 +7,7 @@
 #include "platform/physics/physics.h"
 #include "race/game_manager.h"
 #include "race/race_interface.h"
+#include "race/race_sounds.h"
 #include "vehicle/gas_motor.h"
 #include "vehicle/gearbox_transmission.h"
 #include "vehicle/vehicle_parent.h"
@@ -107,6 +108,8 @@ void Car_Inputs_Custom::Penalise(float drag) {
 
 void Car_Inputs_Custom::PerfectShift() {
   GameManager::Perfect_Shift = true;
+  if (const GameManager* gm = GameManager::GM.Get())
+    if (RaceSounds* sounds = gm->raceSounds.Get()) sounds->PerfectShift();
   if (sl::Rigidbody* rb = _rigidbody.Get()) rb->drag = 0;
   GameManager::Give_Boost = true;
   StopSequence("Drag_Decrease");

@@ -25,6 +25,7 @@
 #include "race/opponent/ai_controller.h"
 #include "race/race_interface.h"
 #include "race/race_links.h"
+#include "race/race_sounds.h"
 #include "race/trigger_system.h"
 #include "race/vehicle_menu.h"
 #include "services/analytics.h"
@@ -278,6 +279,7 @@ void GameManager::Start_Input() {
   // next frame. Left set, this frame would call for a shift at GO.
   Perfect_Prompt = false;
 
+  if (RaceSounds* sounds = raceSounds.Get()) sounds->Launch(car, Perfect_Accelerate);
   if (Perfect_Accelerate) {
     if (Motor* m = _Motor.Get()) m->power = 1;
     Give_Boost = true;

@@ -42,6 +42,7 @@ class Distance_Calculator;
 class LevelTable;
 class Motor;
 class RaceInterface;
+class RaceSounds;
 class VehicleMenu;
 
 /// The three interface texts one racer's line on the results screen is shown in.
@@ -110,6 +111,7 @@ class GameManager : public sl::Component {
   /// count on into the race. Negative: no skip.
   float startAnimGoTime = -1;
   sl::Ref<sl::GameObject> introCamera;  ///< optional: the countdown's intro camera, ended by an early start
+  sl::Ref<RaceSounds> raceSounds;       ///< optional: the crowd, the launch's tyres, the perfect-shift chime
   sl::Ref<sl::Text> coinsWinText;       ///< optional; when present a win credits the prize
   std::string Txt_Chapter, Txt_LvlDescription, Txt_Task;
   sl::Ref<sl::GameObject> _FinalShashka;       ///< shown when the win sequence begins

@@ -31,6 +31,7 @@
 #include "race/opponent/vehicle_waypoint.h"
 #include "race/presentation/staging_tree.h"
 #include "race/presentation/start_presentation.h"
+#include "race/race_sounds.h"
 #include "race/trigger_system.h"
 #include "race/vehicle_menu.h"
 #include "race_ui/race_session.h"
@@ -952,12 +953,14 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content, cons
   auto* idle = engineSound->AddComponent<sl::AudioSource>();
   idle->clip = sl::MakeClip("engine", 4);
   idle->loop = true;
+  idle->volume = 0.3f;  // under the cars' own engines and the countdown
   idle->playOnAwake = true;
   session.engineSound = engineSound;
   GameObject* screech = engine.CreateObject("TireScreech");
   screech->AddComponent<sl::AudioSource>()->clip = sl::MakeClip("screech", 1.2f);
   screech->SetActive(false);
   session.tireScreech = screech;
+  gm->raceSounds = BuildRaceSounds(engine);
   session.startAnimation = BuildStartAnimation(engine, ui.countdown, cameras.startRig, spawner);
   session.startAnimationGo = kCountdownGo;
   strip.tree->countdown = session.startAnimation->GetComponent<sl::Animator>();

@@ -176,6 +176,7 @@ GaugeReadouts BuildGauges(sl::Engine& e, GameObject* canvas, UIController& ui) {
   auto* rev = launchNeedle->AddComponent<sl::AudioSource>();
   rev->clip = sl::MakeClip("engine", 1.5f);
   rev->loop = true;
+  rev->volume = 0.5f;
   gauge->_AS = rev;
   gauge->needle = launchNeedle->GetComponent<sl::Image>();
   gauge->needleRed = "needle_red";

@@ -81,6 +81,17 @@ void Motor::Update() {
       s->volume = mathf::Lerp(s->volume, targetPitch * 0.7f + 0.3f, time.deltaTime * 20);
     }
   }
+  if (sl::AudioSource* layer = loadSnd.Get()) {
+    // Throttle brightens the tone: the layer plays the tone's upper harmonics at the tone's pitch.
+    const sl::AudioSource* s = snd.Get();
+    const bool on = s && s->IsEnabled();
+    if (layer->IsEnabled() != on) layer->SetEnabled(on);
+    load = mathf::Lerp(load, std::fabs(actualInput), mathf::Clamp01(time.deltaTime * 8));
+    if (on) {
+      layer->pitch = s->pitch;
+      layer->volume = s->volume * load;
+    }
+  }
 
   // Flames follow the boost on the player's car only; opponents fire them on gear changes.
   const sl::Transform* parent = transform.Parent();

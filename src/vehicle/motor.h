@@ -30,6 +30,7 @@ class Motor : public sl::Component {
   sl::Curve inputCurve = sl::Curve::EaseInOut(0, 0, 1, 1);  ///< shapes |accelerator|
   sl::Ref<sl::AudioSource> snd;                             ///< engine sound, on the engine object
   float minPitch = 0, maxPitch = 0;                         ///< sound pitch at zero and full engine speed
+  sl::Ref<sl::AudioSource> loadSnd;  ///< optional: the tone's load layer, at its pitch, opened by the throttle
   bool canBoost = true;
   float boost = 1;  ///< boost reserve, 0..maxBoost; never refilled by the engine
   sl::Curve boostPowerCurve = sl::Curve::EaseInOut(0, 0.1f, 50, 0.2f);  ///< extra power by forward speed (m/s)
@@ -47,6 +48,7 @@ class Motor : public sl::Component {
   float targetPitch = 0;
   float pitchFactor = 1;
   float airPitch = 1;
+  float load = 0;  ///< smoothed |actualInput|: the load layer's share of the engine sound
   bool boosting = false;
   bool boostReleased = false;
   bool boostPrev = false;

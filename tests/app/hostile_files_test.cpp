@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -214,6 +215,11 @@ TEST(HostileFiles, TheProgramStopsOnABrokenAssetAndPlaysOnAFifoSettingsFile) {
   sl::debug::SetEchoToStderr(false);
   sl::testing::TempDir assets, data;
   CopyAssets(assets.Path());
+  // The line the parser names is wherever the second car's price stands in the shipped file.
+  const std::string cars = Slurp(assets / "cars.json");
+  const auto priceAt = cars.find("\"price\": 500");
+  ASSERT_NE(priceAt, std::string::npos);
+  const auto priceLine = 1 + std::count(cars.begin(), cars.begin() + static_cast<std::ptrdiff_t>(priceAt), '\n');
   Edit(assets / "cars.json", "\"price\": 500", "\"price\": 1e999");
   setenv("SHIFTLIGHT_ASSETS", assets.Path().c_str(), 1);
   ::testing::internal::CaptureStderr();
@@ -221,11 +227,9 @@ TEST(HostileFiles, TheProgramStopsOnABrokenAssetAndPlaysOnAFifoSettingsFile) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   unsetenv("SHIFTLIGHT_ASSETS");
   EXPECT_EQ(broken, 1);
-  EXPECT_NE(err.find("shiftlight: cannot start: " + (assets / "cars.json").string() +
-                     ": line 71: number overflow "
-                     "parsing '1e999'"),
-            std::string::npos)
-      << err;
+  const std::string expected = "shiftlight: cannot start: " + (assets / "cars.json").string() + ": line " +
+                               std::to_string(priceLine) + ": number overflow parsing '1e999'";
+  EXPECT_NE(err.find(expected), std::string::npos) << err;
 
   ASSERT_EQ(mkfifo((data / "settings.json").c_str(), 0600), 0);
   EXPECT_EQ(RunProgram({"--data-dir", data.Path().string(), "--headless", "--frames", "1"}), 0);

@@ -77,6 +77,22 @@ TEST_F(Mix, EngineToneFollowsPitch) {
   }
 }
 
+TEST_F(Mix, LoudSumsAreBentUnderFullScaleAndQuietOnesLeftAlone) {
+  AudioSource* one = Source("engine", 1, true);
+  const auto single = Listen(0.3);
+  const auto clip = audio::SynthesizeClip("engine", 1, kRate);
+  // One tone (peak 0.42) passes unchanged.
+  EXPECT_NEAR(Peak(single), Peak(clip), 1e-4f);
+  one->Play();
+  // Three tones in step would sum to a peak of 1.26.
+  for (int k = 0; k < 2; ++k) Source("engine", 1, true);
+  const auto loud = Listen(0.3);
+  std::size_t atFullScale = 0;
+  for (float v : loud) atFullScale += std::fabs(v) >= 0.999f;
+  EXPECT_EQ(atFullScale, 0u);
+  EXPECT_GT(Peak(loud), 0.9f) << "loud stays loud";
+}
+
 TEST_F(Mix, VolumeAndMasterVolumeScaleTheAmplitude) {
   AudioSource* engineSound = Source("engine", 1, true);
   const float reference = Peak(Listen(0.3), 0.05);

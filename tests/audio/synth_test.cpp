@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/audio/synth.h"
+#include "support/spectrum.h"
 
 namespace sl::audio {
 namespace {
@@ -13,7 +15,8 @@ namespace {
 constexpr int kRate = 48000;
 
 TEST(Synth, EveryNamedClipIsAudibleFiniteAndAsLongAsAsked) {
-  for (const char* name : {"engine", "screech", "boost", "shift", "crash", "click", "coin", "beep", "go", "Engine"}) {
+  for (const char* name : {"engine", "screech", "boost", "shift", "crash", "click", "coin", "beep", "go", "Engine",
+                           "perfect", "whoosh", "crowd"}) {
     ASSERT_TRUE(IsKnownClip(name)) << name;
     const auto s = SynthesizeClip(name, 0.75f, kRate);
     EXPECT_EQ(s.size(), static_cast<std::size_t>(0.75 * kRate)) << name;
@@ -31,7 +34,7 @@ TEST(Synth, EveryNamedClipIsAudibleFiniteAndAsLongAsAsked) {
 }
 
 TEST(Synth, SustainedSoundsLoopWithoutAJump) {
-  for (const char* name : {"engine", "screech"}) {
+  for (const char* name : {"engine", "screech", "crowd"}) {
     for (float length : {1.0f, 0.37f, 2.5f}) {
       const auto s = SynthesizeClip(name, length, kRate);
       float biggestStep = 0;
@@ -51,11 +54,30 @@ TEST(Synth, EngineToneCrossesZeroTwicePerCycle) {
 }
 
 TEST(Synth, OneShotsEndInSilenceSoACutNeverClicks) {
-  for (const char* name : {"boost", "shift", "crash", "click", "coin", "beep", "go"})
+  for (const char* name : {"boost", "shift", "crash", "click", "coin", "beep", "go", "perfect", "whoosh"})
     for (float length : {0.05f, 0.4f}) {
       const auto s = SynthesizeClip(name, length, kRate);
       EXPECT_LT(std::fabs(s.back()), 1e-3f) << name << " " << length;
     }
+}
+
+TEST(Synth, TheWhooshRisesAndTheChimeRingsAboveTheEngines) {
+  const auto centroid = [](const std::vector<float>& s, std::size_t from, std::size_t to) {
+    double weighted = 0, total = 0;
+    for (double f = 100; f <= 6000; f += 50) {
+      const double level = testing::ToneLevel(s, f, kRate, from, to);
+      weighted += f * level;
+      total += level;
+    }
+    return weighted / total;
+  };
+  const auto whoosh = SynthesizeClip("whoosh", 0.8f, kRate);
+  const std::size_t n = whoosh.size();
+  EXPECT_GT(centroid(whoosh, n / 2, n * 9 / 10), centroid(whoosh, n / 10, n / 2) * 1.3);
+
+  const auto chime = SynthesizeClip("perfect", 0.5f, kRate);
+  // Its last note, and far above the highest engine note (400 Hz at pitch 2.4).
+  EXPECT_NEAR(testing::DominantFrequency(chime, kRate, kRate / 10, kRate * 3 / 10, 500, 4000, 4), kPerfectCueHz, 2);
 }
 
 }  // namespace

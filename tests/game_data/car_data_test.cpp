@@ -1,6 +1,7 @@
 // The car list's loader: a malformed file is refused naming the file, the car and the problem.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,6 +51,72 @@ TEST(CarList, MalformedFilesNameTheFileAndTheProblem) {
       EXPECT_NE(what.find(c.problem), std::string::npos) << c.name << ": " << what;
     }
   }
+}
+
+TEST(CarList, TheSoundBlockIsCheckedAndOptional) {
+  std::ifstream shipped(std::filesystem::path(SL_ASSET_DIR) / "cars.json");
+  const std::string good((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+  const std::string kestrel = R"("sound": {
+        "cylinders": 4,
+        "note": 100,
+        "roughness": 0.2,
+        "bite": 0.45
+      },)";
+  ASSERT_NE(good.find(kestrel), std::string::npos);
+  const auto withSound = [&](const std::string& block) {
+    std::string s = good;
+    return s.replace(s.find(kestrel), kestrel.size(), block);
+  };
+  struct Bad {
+    const char* block;
+    const char* problem;
+  } bad[] = {
+      {R"("sound": {"cylinders": 0},)", "sound.cylinders"},
+      {R"("sound": {"cylinders": 2.5},)", "sound.cylinders must be a whole number"},
+      {R"("sound": {"note": 5},)", "sound.note"},
+      {R"("sound": {"note": "low"},)", "sound.note"},
+      {R"("sound": {"roughness": 1.5},)", "sound.roughness"},
+      {R"("sound": {"bite": -0.1},)", "sound.bite"},
+      {R"("sound": {"volume": 1},)", "sound.volume is not a sound setting"},
+      {R"("sound": 3,)", "sound must be an object"},
+  };
+  for (const Bad& b : bad) {
+    try {
+      ParseCars(withSound(b.block), "cars.json");
+      ADD_FAILURE() << b.block << " loaded";
+    } catch (const CarDataError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find("car 0 (\"Kestrel\"): " + std::string(b.problem)), std::string::npos)
+          << b.block << ": " << what;
+    }
+  }
+
+  // Without the block (or with part of it) the car loads with the default voice.
+  const EngineSoundSpec defaults;
+  const CarSpec none = ParseCars(withSound(""), "cars.json").at(0);
+  EXPECT_EQ(none.sound.cylinders, defaults.cylinders);
+  EXPECT_EQ(none.sound.note, defaults.note);
+  EXPECT_EQ(none.sound.roughness, defaults.roughness);
+  EXPECT_EQ(none.sound.bite, defaults.bite);
+  const CarSpec part = ParseCars(withSound(R"("sound": {"cylinders": 6},)"), "cars.json").at(0);
+  EXPECT_EQ(part.sound.cylinders, 6);
+  EXPECT_EQ(part.sound.note, defaults.note);
+  const CarSpec full = ParseCars(good, "cars.json").at(0);
+  EXPECT_EQ(full.sound.cylinders, 4);
+  EXPECT_FLOAT_EQ(full.sound.note, 100);
+  EXPECT_FLOAT_EQ(full.sound.roughness, 0.2f);
+  EXPECT_FLOAT_EQ(full.sound.bite, 0.45f);
+}
+
+TEST(CarList, EveryShippedCarHasAVoiceOfItsOwn) {
+  const auto cars = LoadCars(std::filesystem::path(SL_ASSET_DIR) / "cars.json");
+  for (std::size_t i = 0; i < cars.size(); ++i)
+    for (std::size_t j = i + 1; j < cars.size(); ++j) {
+      const EngineSoundSpec &a = cars[i].sound, &b = cars[j].sound;
+      // Another cylinder count, or a note at least a semitone away.
+      const bool differs = a.cylinders != b.cylinders || std::fabs(std::log2(a.note / b.note)) * 12 >= 1;
+      EXPECT_TRUE(differs) << cars[i].name << " and " << cars[j].name << " sound alike";
+    }
 }
 
 }  // namespace

@@ -31,6 +31,16 @@ constexpr float kSilent = 1e-4f;
 // Below this playback rate a sound is frozen; holding one sample would only be a DC offset.
 constexpr float kMinRate = 0.01f;
 
+// Above the knee a loud moment is bent softly towards full scale instead of clipped flat; below
+// it the mix is untouched.
+constexpr float kKnee = 0.75f;
+float Limit(float x) {
+  const float a = std::fabs(x);
+  if (a <= kKnee) return x;
+  const float bent = kKnee + (1 - kKnee) * std::tanh((a - kKnee) / (1 - kKnee));
+  return x < 0 ? -bent : bent;
+}
+
 struct Voice {
   std::uint64_t id = 0;
   const Samples* samples = nullptr;  // owned by the clip cache, which outlives every voice
@@ -249,7 +259,7 @@ struct AudioMixer::Impl {
       if (ended || (v.releasing && v.gain < kSilent)) v.samples = nullptr;
     }
     std::erase_if(voices, [](const Voice& v) { return v.samples == nullptr; });
-    for (int i = 0; i < frames * 2; ++i) out[i] = mathf::Clamp(out[i], -1.0f, 1.0f);
+    for (int i = 0; i < frames * 2; ++i) out[i] = Limit(out[i]);
   }
 };
 

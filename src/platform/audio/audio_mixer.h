@@ -43,6 +43,7 @@ class AudioMixer : public EngineSystem {
   void AfterUpdate() override;
 
   /// Mixes the next `frames` stereo frames (interleaved left, right; -1..1) into `out`,
+  /// bending peaks above 0.75 softly under full scale rather than clipping them,
   /// replacing its contents, and moves every voice on. Called by the device thread; call it
   /// directly only when there is no device.
   void Render(float* out, int frames);

@@ -7,6 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/audio/engine_tone.h"
+#include "platform/core/engine_voice.h"
+
 #include "platform/math/mathf.h"
 
 namespace sl::audio {
@@ -115,7 +118,7 @@ void Boost(Clip c) {
     const float n = noise.Next();
     const float whoosh = low.Process(n) - band.Process(n) * 0.5f;
     const double env = std::min(1.0, t / 0.04) * (u < 0.7 ? 1.0 : std::max(0.0, (1 - u) / 0.3));
-    const double rumble = 0.25 * std::sin(kTwoPi * 55 * t) * std::sin(kTwoPi * 0.5 / len * t + 0.3);
+    const double rumble = 0.1 * std::sin(kTwoPi * 55 * t) * std::sin(kTwoPi * 0.5 / len * t + 0.3);
     c.s[i] = static_cast<float>(env * (0.9 * whoosh + rumble));
   }
 }
@@ -172,6 +175,58 @@ void Tone(Clip c, double hz, double duration) {
   }
 }
 
+// A bright two-note chime, a fifth up: the reward of a perfect shift, clear of the engine's band.
+void Perfect(Clip c) {
+  for (std::size_t i = 0; i < c.Size(); ++i) {
+    const double t = c.Time(i);
+    const bool second = t >= 0.06;
+    const double f = second ? kPerfectCueHz : kPerfectCueHz * 2 / 3;
+    const double local = second ? t - 0.06 : t;
+    const double th = kTwoPi * f * t;
+    const double wave = std::sin(th) + 0.25 * std::sin(2 * th) + 0.1 * std::sin(3 * th);
+    c.s[i] = static_cast<float>(0.3 * wave * Env(local, 0.002, second ? 0.16 : 0.05));
+  }
+}
+
+// Air rushing in: band-limited noise whose band sweeps up, with a rising turbo whistle.
+void Whoosh(Clip c) {
+  Noise noise(13);
+  LowPass low(300, c.rate), low2(300, c.rate), floor(150, c.rate);
+  const double len = c.Length();
+  double phase = 0;
+  for (std::size_t i = 0; i < c.Size(); ++i) {
+    const double t = c.Time(i);
+    const double u = t / len;
+    const auto cutoff = static_cast<float>(300 + 3700 * u * u);
+    low.SetCutoff(cutoff, c.rate);
+    low2.SetCutoff(cutoff, c.rate);
+    const float n = noise.Next();
+    const float band = low2.Process(low.Process(n)) - floor.Process(n) * 0.5f;
+    phase += kTwoPi * (1800 + 1400 * u) / c.rate;
+    const double swell = std::sin(3.14159265 * std::min(1.0, u * 1.15));
+    c.s[i] = static_cast<float>(swell * (2.2 * band + 0.06 * std::sin(phase)));
+  }
+}
+
+// A crowd in the stands: many voices as noise in the voice band, swelling and ebbing slowly,
+// with a whistle now and then. Loops without a seam.
+void Crowd(Clip c) {
+  Noise noise(17);
+  LowPass low(2400, c.rate), floor(350, c.rate), sway(3, c.rate);
+  Noise slow(19);
+  const double len = c.Length();
+  const double ebb = WholeCycles(0.4, len);
+  for (std::size_t i = 0; i < c.Size(); ++i) {
+    const double t = c.Time(i);
+    const float n = noise.Next();
+    const float voices = low.Process(n) - floor.Process(n);
+    const double level = 0.75 + 0.15 * std::sin(kTwoPi * ebb * t) + 20 * sway.Process(slow.Next());
+    const double w = std::fmod(t, 1.7);
+    const double whistle = w < 0.35 ? std::sin(kTwoPi * (2300 + 500 * w) * t) * std::sin(3.14159265 * w / 0.35) : 0;
+    c.s[i] = static_cast<float>(0.9 * level * voices + 0.04 * whistle);
+  }
+}
+
 struct Synth {
   const char* name;
   std::function<void(Clip)> make;
@@ -189,6 +244,9 @@ const std::vector<Synth>& Synths() {
       {"coin", Coin, false},
       {"beep", [](Clip c) { Tone(c, 880, 0.18); }, false},
       {"go", [](Clip c) { Tone(c, 1760, 0.6); }, false},
+      {"perfect", Perfect, false},
+      {"whoosh", Whoosh, false},
+      {"crowd", Crowd, true},
   };
   return all;
 }
@@ -203,9 +261,10 @@ const Synth* Find(std::string_view name) {
 
 }  // namespace
 
-bool IsKnownClip(std::string_view name) { return Find(name) != nullptr; }
+bool IsKnownClip(std::string_view name) { return Find(name) != nullptr || ParseEngineClipName(name).has_value(); }
 
 std::vector<float> SynthesizeClip(std::string_view name, float lengthSeconds, int sampleRate) {
+  if (const auto engine = ParseEngineClipName(name)) return SynthesizeEngine(*engine, lengthSeconds, sampleRate);
   const Synth* synth = Find(name);
   if (!synth || sampleRate <= 0) return {};
   const auto n = static_cast<std::size_t>(std::max(1.0, std::round(static_cast<double>(lengthSeconds) * sampleRate)));

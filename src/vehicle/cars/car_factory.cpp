@@ -7,6 +7,7 @@
 #include "platform/math/quaternion.h"
 #include "platform/physics/physics.h"
 #include "vehicle/drive_force.h"
+#include "vehicle/engine_sound.h"
 #include "vehicle/gas_motor.h"
 #include "vehicle/gearbox_transmission.h"
 #include "vehicle/steering_control.h"
@@ -186,10 +187,7 @@ sl::GameObject* BuildCar(sl::Engine& engine, const CarSpec& spec, const std::str
   sl::GameObject* engineObject = Child(engine, root, "Engine", {0, spec.bodyClearance + 0.3f, size.z * 0.3f});
   engineObject->AddComponent<DriveForce>();
   auto* motor = engineObject->AddComponent<GasMotor>();
-  auto* engineSound = engineObject->AddComponent<sl::AudioSource>();
-  engineSound->clip = sl::MakeClip("engine", 2);
-  engineSound->loop = true;
-  engineSound->playOnAwake = true;
+  AddEngineSound(engine, *engineObject, *motor, spec.sound);
   motor->ignition = true;
   motor->power = spec.power;
   motor->torqueCurve = spec.torqueCurve;
@@ -199,8 +197,9 @@ sl::GameObject* BuildCar(sl::Engine& engine, const CarSpec& spec, const std::str
   auto* boostLoop = Child(engine, engineObject, "Boost Sound")->AddComponent<sl::AudioSource>();
   boostLoop->clip = sl::MakeClip("boost", 1.5f);
   boostLoop->loop = true;
+  boostLoop->volume = 0.5f;  // the whoosh over the engine, not instead of it
   motor->boostLoopSnd = boostLoop;
-  motor->boostStart = sl::MakeClip("boost", 0.6f);
+  motor->boostStart = sl::MakeClip("whoosh", 0.8f);
   motor->boostEnd = sl::MakeClip("shift", 0.6f);
   for (float x : {-0.4f, 0.4f}) {
     // Exhaust tips at the tail, below the engine object.

@@ -23,7 +23,8 @@ namespace game {
 ///
 ///   root <name>              Rigidbody, VehicleParent, VehicleAssist
 ///     Body, Underside        BoxColliders (the underside one tagged "Underside")
-///     Engine                 DriveForce, GasMotor, AudioSource (engine sound)
+///     Engine                 DriveForce, GasMotor, AudioSource (engine tone, from the car's sound)
+///       Load Sound           AudioSource (the tone's load layer)
 ///       Boost Sound          AudioSource (loop)
 ///       Flame L, Flame R     ParticleSystem (boost and gear-change flames)
 ///     Transmission           DriveForce, GearboxTransmission
