@@ -210,6 +210,7 @@ Engine::BuildScope::~BuildScope() {
 GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
   objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
   GameObject* o = objects_.back().get();
+  o->creationOrder_ = nextObjectOrder_++;
   if (parent) o->transform.SetParent(&parent->transform, false);
   return o;
 }

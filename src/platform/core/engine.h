@@ -308,6 +308,7 @@ class Engine {
   std::vector<Component*> components_;  // creation order; nulls are compacted at frame end
   bool componentHoles_ = false;         // components_ has nulls to compact
   std::uint64_t nextOrder_ = 0;
+  std::uint64_t nextObjectOrder_ = 0;
   // For each walk, the live components (Component::live_) in creation order, minus those whose
   // hook turned out to be Component's empty one: the walks then skip the many components that are
   // inactive or only react to events. Invalidation: Component::Refresh reports every change of
