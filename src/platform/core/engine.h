@@ -58,7 +58,10 @@ class EngineSystem {
   virtual void AfterUpdate() {}
   /// After LateUpdate: draw and present (windowed runs only).
   virtual void Draw() {}
-  /// An object is about to be freed (end of frame or scene change).
+  /// An object is about to be freed (end of frame or scene change). Not called when the engine
+  /// itself goes: its objects are freed first, then the systems, so a system must not touch the
+  /// objects from its destructor, and a component takes back from a system what it gave it in
+  /// its own destructor.
   virtual void OnObjectDestroyed(GameObject& /*object*/) {}
 };
 
