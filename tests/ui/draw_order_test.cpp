@@ -68,6 +68,27 @@ TEST_F(Tree, CanvasesBySortOrderThenCreationAndTreesInPreOrder) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"top", "panel"}));
 }
 
+TEST_F(Tree, EqualSortOrdersFollowTheObjectsNotWhenTheirCanvasesWereAdded) {
+  GameObject* older = engine.CreateObject("Older");
+  GameObject* newer = NewCanvas("Newer", 0);
+  Img("newer", newer);
+  older->AddComponent<Canvas>();  // the older object becomes a canvas after the newer one
+  Img("older", older);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"older", "newer"}));
+  EXPECT_EQ(HitName(kCentre), "newer");
+
+  // A canvas waiting to be destroyed is out at once; once freed it is gone for good.
+  engine.Destroy(newer->GetComponent<Canvas>());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"older"}));
+  run.RunFrames(1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"older"}));
+  EXPECT_EQ(HitName(kCentre), "older");
+  engine.Destroy(older);
+  run.RunFrames(1);
+  EXPECT_TRUE(Names().empty());
+  EXPECT_EQ(HitName(kCentre), "none");
+}
+
 TEST_F(Tree, TheHitIsTheLastGraphicOfTheDrawListUnderThePoint) {
   // Every image covers the centre, so the hit there is whatever the draw list ends with.
   GameObject* top = NewCanvas("Top", 5);

@@ -23,8 +23,9 @@ Engine::~Engine() {
   // Sequences hold pointers into components: end them before the objects go.
   for (auto& o : objects_)
     for (auto& c : o->components_) scheduler_.StopAll(*c, detail::Scheduler::Which::Both);
-  for (auto& o : objects_)
-    for (std::size_t k = 0; k < systems_.size(); ++k) systems_[k]->OnObjectDestroyed(*o);
+  // No OnObjectDestroyed round: the systems go right after the objects, and what a component
+  // registered with one (a body in the physics world) it takes back in its own destructor. Telling
+  // every system about each of the scene's objects was a good part of a headless run's exit.
   objects_.clear();
   systems_.clear();
 }
@@ -210,6 +211,7 @@ Engine::BuildScope::~BuildScope() {
 GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
   objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
   GameObject* o = objects_.back().get();
+  o->creationOrder_ = nextObjectOrder_++;
   if (parent) o->transform.SetParent(&parent->transform, false);
   return o;
 }

@@ -58,7 +58,10 @@ class EngineSystem {
   virtual void AfterUpdate() {}
   /// After LateUpdate: draw and present (windowed runs only).
   virtual void Draw() {}
-  /// An object is about to be freed (end of frame or scene change).
+  /// An object is about to be freed (end of frame or scene change). Not called when the engine
+  /// itself goes: its objects are freed first, then the systems, so a system must not touch the
+  /// objects from its destructor, and a component takes back from a system what it gave it in
+  /// its own destructor.
   virtual void OnObjectDestroyed(GameObject& /*object*/) {}
 };
 
@@ -308,6 +311,7 @@ class Engine {
   std::vector<Component*> components_;  // creation order; nulls are compacted at frame end
   bool componentHoles_ = false;         // components_ has nulls to compact
   std::uint64_t nextOrder_ = 0;
+  std::uint64_t nextObjectOrder_ = 0;
   // For each walk, the live components (Component::live_) in creation order, minus those whose
   // hook turned out to be Component's empty one: the walks then skip the many components that are
   // inactive or only react to events. Invalidation: Component::Refresh reports every change of

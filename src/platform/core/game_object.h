@@ -4,6 +4,7 @@
 // Engine::Instantiate) and destroyed through Engine::Destroy, which takes effect at the end of
 // the frame. An object is active in the hierarchy only if it and all its parents are active.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,6 +101,8 @@ class GameObject : public Lifetime {
   }
 
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  /// Rises with each object the engine makes: the order of Engine::Objects().
+  std::uint64_t CreationOrder() const { return creationOrder_; }
 
  private:
   friend class Engine;
@@ -141,6 +144,7 @@ class GameObject : public Lifetime {
   Engine& engine_;
   std::vector<std::unique_ptr<Component>> components_;
   mutable std::vector<Lookup> lookups_;
+  std::uint64_t creationOrder_ = 0;  // set by Engine::CreateObject
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyPending_ = false;

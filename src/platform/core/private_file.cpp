@@ -14,6 +14,10 @@ namespace fs = std::filesystem;
 
 bool CreatePrivateFolders(const fs::path& folder, std::string& error) {
   if (folder.empty()) return true;
+  struct stat st {};
+  // The usual case, once per file at every start: it is all there already, and one look says so
+  // (the walk below would only collect an EEXIST for each part of the path).
+  if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
   // Walk down from the top so each folder this call makes gets 0700, parents included.
   fs::path partial;
   for (const fs::path& part : folder) {
@@ -23,7 +27,6 @@ bool CreatePrivateFolders(const fs::path& folder, std::string& error) {
       return false;
     }
   }
-  struct stat st {};
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     error = folder.string() + ": not a folder";
     return false;

@@ -87,7 +87,8 @@ const NumberField& FieldNamed(std::span<const NumberField> table, std::string_vi
 }
 
 CheckedNumber CheckNumber(const json& value, const NumberField& field) {
-  const std::string range = Number(field.min) + ".." + Number(field.max);
+  // Only a refusal says the range; a loader checks hundreds of values that pass.
+  const auto range = [&field] { return Number(field.min) + ".." + Number(field.max); };
   if (field.whole) {
     if (!value.is_number_integer()) return {0, "must be a whole number"};
     // Compare in the file's own integer type: a cast first would turn 4294967496 into 200.
@@ -96,13 +97,13 @@ CheckedNumber CheckNumber(const json& value, const NumberField& field) {
                                   static_cast<double>(value.get<std::uint64_t>()) >= field.min
                             : static_cast<double>(value.get<std::int64_t>()) >= field.min &&
                                   value.get<std::int64_t>() <= static_cast<std::int64_t>(field.max);
-    if (!inside) return {0, "= " + value.dump() + " is outside " + range};
+    if (!inside) return {0, "= " + value.dump() + " is outside " + range()};
     return {static_cast<double>(value.get<std::int64_t>()), {}};
   }
   if (!value.is_number()) return {0, "must be a number"};
   const double d = value.get<double>();
   if (!std::isfinite(d)) return {0, "must be a finite number"};
-  if (d < field.min || d > field.max) return {0, "= " + value.dump() + " is outside " + range};
+  if (d < field.min || d > field.max) return {0, "= " + value.dump() + " is outside " + range()};
   return {d, {}};
 }
 

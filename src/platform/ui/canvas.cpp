@@ -6,6 +6,47 @@
 
 namespace sl {
 
+namespace {
+
+// The canvases of one engine in the order they were made, found through the engine like any
+// system (it has no per-frame work).
+class CanvasList : public EngineSystem {
+ public:
+  std::vector<Canvas*> canvases;
+};
+
+}  // namespace
+
+Canvas::Canvas() {
+  Engine& e = GetEngine();
+  auto* list = e.GetSystem<CanvasList>();
+  if (!list) list = &e.AddSystem<CanvasList>();
+  list->canvases.push_back(this);
+}
+
+Canvas::~Canvas() {
+  // The engine frees its objects before its systems, so the list is still there.
+  if (auto* list = GetEngine().GetSystem<CanvasList>()) std::erase(list->canvases, this);
+}
+
+std::vector<Canvas*> Canvas::All(const Engine& engine) {
+  const auto* list = engine.GetSystem<CanvasList>();
+  if (!list) return {};
+  std::vector<Canvas*> out = list->canvases;
+  // Made order is nearly always the objects' order; a canvas added later to an older object is
+  // the exception this puts right.
+  const auto before = [](const Canvas* a, const Canvas* b) {
+    if (&a->gameObject != &b->gameObject) return a->gameObject.CreationOrder() < b->gameObject.CreationOrder();
+    for (const auto& c : a->gameObject.Components()) {
+      if (c.get() == a) return true;
+      if (c.get() == b) return false;
+    }
+    return false;
+  };
+  if (!std::is_sorted(out.begin(), out.end(), before)) std::stable_sort(out.begin(), out.end(), before);
+  return out;
+}
+
 float Canvas::ScaleFactor(const Engine& engine) {
   const float w = static_cast<float>(engine.ScreenWidth());
   const float h = static_cast<float>(engine.ScreenHeight());

@@ -13,6 +13,8 @@
 // not block raycasts lets pointer events pass through everything under it. Disabled groups count
 // for nothing.
 
+#include <vector>
+
 #include "platform/core/component.h"
 #include "platform/math/vector.h"
 #include "platform/ui/rect.h"
@@ -24,6 +26,11 @@ class GameObject;
 
 class Canvas : public Component {
  public:
+  Canvas();
+  ~Canvas() override;
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
   static constexpr float kReferenceWidth = 1024;
   static constexpr float kReferenceHeight = 576;
 
@@ -38,6 +45,13 @@ class Canvas : public Component {
   static Rect CanvasRect(const Engine& engine);
   static Vector2 ScreenToCanvas(const Engine& engine, Vector2 screen);
   static Vector2 CanvasToScreen(const Engine& engine, Vector2 canvas);
+
+  /// Every canvas of the engine, in Engine::FindObjectsOfType order (objects in creation order,
+  /// then each object's components in order), disabled ones, those on inactive objects and those
+  /// waiting to be destroyed included: the caller picks. The canvases keep this list themselves
+  /// as they are made and freed, so hit tests and drawing, several times a frame, need not walk
+  /// every object of the scene for its few canvases.
+  static std::vector<Canvas*> All(const Engine& engine);
 };
 
 class CanvasGroup : public Component {

@@ -44,8 +44,11 @@ ScrollRect* ScrollerFor(const GameObject& object) {
 namespace {
 /// Enabled canvases in drawing order.
 std::vector<Canvas*> DrawnCanvases(const Engine& engine) {
-  std::vector<Canvas*> canvases = engine.FindObjectsOfType<Canvas>();
-  std::erase_if(canvases, [](const Canvas* c) { return !c->IsEnabled(); });
+  // The canvases FindObjectsOfType<Canvas>() would give, without walking every object.
+  std::vector<Canvas*> canvases = Canvas::All(engine);
+  std::erase_if(canvases, [](const Canvas* c) {
+    return !c->IsEnabled() || c->IsDestroyPending() || !c->gameObject.ActiveInHierarchy();
+  });
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   return canvases;
