@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -214,6 +215,10 @@ TEST(HostileFiles, TheProgramStopsOnABrokenAssetAndPlaysOnAFifoSettingsFile) {
   sl::debug::SetEchoToStderr(false);
   sl::testing::TempDir assets, data;
   CopyAssets(assets.Path());
+  // The message names the line of the edit, wherever the car file's blocks put Marlin's price.
+  const std::string shipped = Slurp(assets / "cars.json");
+  const auto line =
+      std::count(shipped.begin(), shipped.begin() + static_cast<long>(shipped.find("\"price\": 500")), '\n') + 1;
   Edit(assets / "cars.json", "\"price\": 500", "\"price\": 1e999");
   setenv("SHIFTLIGHT_ASSETS", assets.Path().c_str(), 1);
   ::testing::internal::CaptureStderr();
@@ -221,9 +226,8 @@ TEST(HostileFiles, TheProgramStopsOnABrokenAssetAndPlaysOnAFifoSettingsFile) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   unsetenv("SHIFTLIGHT_ASSETS");
   EXPECT_EQ(broken, 1);
-  EXPECT_NE(err.find("shiftlight: cannot start: " + (assets / "cars.json").string() +
-                     ": line 71: number overflow "
-                     "parsing '1e999'"),
+  EXPECT_NE(err.find("shiftlight: cannot start: " + (assets / "cars.json").string() + ": line " + std::to_string(line) +
+                     ": number overflow parsing '1e999'"),
             std::string::npos)
       << err;
 
