@@ -15,7 +15,8 @@
 namespace game {
 
 /// Builds "Body Look" under `root` and returns it. Its first child is "Lower Body", the painted
-/// waist-to-beltline block (a unit box scaled, its -z face the car's tail panel); the rest:
+/// block from the arch tops to the beltline between the nose and tail slopes (a unit box scaled,
+/// its -z face towards the tail); the rest:
 ///
 ///   Sill, Nose Skirt, Nose, Bonnet, Tail Skirt, Tail, Boot   the painted body around the wheel arches
 ///   Cabin, Windscreen, Rear Window, Roof                     tinted glass under the painted roof
