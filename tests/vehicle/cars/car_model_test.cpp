@@ -34,8 +34,8 @@ std::vector<std::string> Looks(const sl::Transform& root) {
     for (float* v : {&at.x, &at.y, &at.z})
       if (std::fabs(*v) < 5e-4f) *v = 0;
     out.push_back(fmt::format("{} {} {:.3f} {:.3f} {:.3f} {:.2f} at {:.3f} {:.3f} {:.3f} scale {:.3f} {:.3f} {:.3f}",
-                              where, static_cast<int>(mesh), color.r, color.g, color.b, glow, at.x, at.y, at.z,
-                              scale.x, scale.y, scale.z));
+                              where, static_cast<int>(mesh), color.r, color.g, color.b, glow, at.x, at.y, at.z, scale.x,
+                              scale.y, scale.z));
   };
   for (const sl::MeshRenderer* m : root.gameObject.GetComponentsInChildren<sl::MeshRenderer>(true))
     add(path(m->transform), m->mesh, m->color, m->emission, root.InverseTransformPoint(m->transform.Position()),
