@@ -1,7 +1,10 @@
 // Reading and checking the car list (assets/cars.json).
 #include "game_data/car_data.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -62,7 +65,26 @@ constexpr sl::data::NumberField kCarNumbers[] = {
     {"assist.downforce", 0, 100},
     {"assist.driftSpinAssist", 0, 10},
     {"steerRate", 0, 100},
+    // The drawn body ("shape"): generous around a road car's, metres above the road or along it.
+    {"shape.length", 1, 12},
+    {"shape.width", 0.5, 4},
+    {"shape.height", 0.4, 5},
+    {"shape.offset", -3, 3},
+    {"shape.rideHeight", 0.02, 1.5},
+    {"shape.beltline", 0.2, 4},
+    {"shape.cabin.length", 0, 10},
+    {"shape.cabin.position", -6, 6},
+    {"shape.cabin.slope", 0, 5},   // windscreen and rear window runs
+    {"shape.slope.length", 0, 6},  // nose and tail
+    {"shape.slope.drop", 0, 3},
+    {"shape.spoiler.height", 0, 1.5},
+    {"shape.bed", 0, 10},
+    {"shape.wheels.rim", 0.2, 0.95},  // of the tyre radius: some sidewall always shows
+    {"shape.wheels.spokes", 2, 12, true},
+    {"shape.wheels.width", 0.05, 1.5},
+    {"shape.colour", 0, 1},
 };
+constexpr std::string_view kSpoilerKinds[] = {"none", "lip", "wing"};  // in SpoilerKind's order
 constexpr std::size_t kMaxGears = 32;
 constexpr std::size_t kMaxCurveKeys = 64;
 
@@ -138,6 +160,7 @@ class CarReader {
           Optional(assist, "driftSpinAssist", "assist.driftSpinAssist", "assist.driftSpinAssist", s.driftSpinAssist);
     }
     s.steerRate = Optional(car_, "steerRate", "steerRate", "steerRate", s.steerRate);
+    s.shape = ReadShape(car_, s);
     return s;
   }
 
@@ -252,6 +275,118 @@ class CarReader {
     }
     if (!(a.rimRadius <= a.tireRadius)) Fail(path, "needs rimRadius <= tireRadius");
     return a;
+  }
+
+  /// The drawn body. Without the block (older files, bundles) the body box and the axles give it:
+  /// the old two-box look's proportions. With it, every field is optional and the whole outline
+  /// must hold together around the wheels.
+  static CarShape ReadShape(const json& car, const CarSpec& s) {
+    CarShape d;
+    const Vector3 size = s.bodySize;
+    d.length = size.z;
+    d.width = size.x;
+    d.height = s.bodyClearance + size.y;
+    d.rideHeight = s.bodyClearance;
+    d.beltline = s.bodyClearance + size.y * 0.55f;
+    d.cabinLength = size.z * 0.4f;
+    d.cabinPosition = -size.z * 0.08f;
+    d.windscreen = size.z * 0.1f;
+    d.rearWindow = size.z * 0.06f;
+    d.noseLength = size.z * 0.12f;
+    d.noseDrop = 0.08f;
+    d.tailLength = size.z * 0.06f;
+    d.tailDrop = 0.03f;
+    d.rimSize = std::clamp(s.front.rimRadius / s.front.tireRadius, 0.2f, 0.95f);
+    d.frontTireWidth = s.front.tireWidth;
+    d.rearTireWidth = s.rear.tireWidth;
+    if (!car.contains("shape")) return d;
+
+    const json& o = Object(car, "shape");
+    const auto opt = [](const json& from, const char* key, std::string_view field, const std::string& path, float& to) {
+      to = Optional(from, key, field, path, to);
+    };
+    opt(o, "length", "shape.length", "shape.length", d.length);
+    opt(o, "width", "shape.width", "shape.width", d.width);
+    opt(o, "height", "shape.height", "shape.height", d.height);
+    opt(o, "offset", "shape.offset", "shape.offset", d.offset);
+    opt(o, "rideHeight", "shape.rideHeight", "shape.rideHeight", d.rideHeight);
+    opt(o, "beltline", "shape.beltline", "shape.beltline", d.beltline);
+    if (o.contains("cabin")) {
+      const json& c = Object(o, "cabin", "shape.cabin");
+      opt(c, "length", "shape.cabin.length", "shape.cabin.length", d.cabinLength);
+      opt(c, "position", "shape.cabin.position", "shape.cabin.position", d.cabinPosition);
+      opt(c, "windscreen", "shape.cabin.slope", "shape.cabin.windscreen", d.windscreen);
+      opt(c, "rearWindow", "shape.cabin.slope", "shape.cabin.rearWindow", d.rearWindow);
+    }
+    for (const auto& [key, length, drop] :
+         {std::tuple{"nose", &d.noseLength, &d.noseDrop}, std::tuple{"tail", &d.tailLength, &d.tailDrop}}) {
+      if (!o.contains(key)) continue;
+      const std::string path = std::string("shape.") + key;
+      const json& end = Object(o, key, path);
+      opt(end, "length", "shape.slope.length", path + ".length", *length);
+      opt(end, "drop", "shape.slope.drop", path + ".drop", *drop);
+    }
+    if (o.contains("spoiler")) {
+      const json& sp = Object(o, "spoiler", "shape.spoiler");
+      if (sp.contains("kind")) {
+        const json& kind = sp.at("kind");
+        const std::string name = kind.is_string() ? kind.get<std::string>() : "";
+        const auto known = std::find(std::begin(kSpoilerKinds), std::end(kSpoilerKinds), name);
+        if (known == std::end(kSpoilerKinds)) Fail("shape.spoiler.kind", "must be \"none\", \"lip\" or \"wing\"");
+        d.spoiler = static_cast<SpoilerKind>(known - std::begin(kSpoilerKinds));
+      }
+      opt(sp, "height", "shape.spoiler.height", "shape.spoiler.height", d.spoilerHeight);
+      if (d.spoiler != SpoilerKind::none && !(d.spoilerHeight > 0)) Fail("shape.spoiler.height", "must be above 0");
+    }
+    opt(o, "bed", "shape.bed", "shape.bed", d.bedLength);
+    if (o.contains("wheels")) {
+      const json& w = Object(o, "wheels", "shape.wheels");
+      opt(w, "rim", "shape.wheels.rim", "shape.wheels.rim", d.rimSize);
+      if (w.contains("spokes")) d.spokes = Int(w, "spokes", "shape.wheels.spokes", "shape.wheels.spokes");
+      if (w.contains("width")) {
+        const json& width = Array(w, "width", 2, "shape.wheels.width");
+        d.frontTireWidth = Number(width[0], "shape.wheels.width", "shape.wheels.width[0]");
+        d.rearTireWidth = Number(width[1], "shape.wheels.width", "shape.wheels.width[1]");
+      }
+      d.rimColor = Colour(w, "color", "shape.wheels.color", d.rimColor);
+    }
+    d.trim = Colour(o, "trim", "shape.trim", d.trim);
+    CheckShape(d, s);
+    return d;
+  }
+  static sl::Color Colour(const json& o, const char* key, const std::string& path, sl::Color fallback) {
+    if (!o.contains(key)) return fallback;
+    const json& v = o.at(key);
+    if (!v.is_array() || v.size() != 3) Fail(path, "must be a list of 3 numbers");
+    return sl::Color(Number(v[0], "shape.colour", path + "[0]"), Number(v[1], "shape.colour", path + "[1]"),
+                     Number(v[2], "shape.colour", path + "[2]"), 1);
+  }
+  /// The outline has to hold together around the physics wheels: a drawn body that the tyres
+  /// poke out of, or a cabin hanging past the bumpers, is a typo.
+  static void CheckShape(const CarShape& d, const CarSpec& s) {
+    const auto cm = [](float metres) { return std::to_string(static_cast<int>(std::lround(metres * 100))) + " cm"; };
+    const float front = d.offset + d.length * 0.5f, rear = d.offset - d.length * 0.5f;
+    const float tyreTop = 2 * std::fmax(s.front.tireRadius, s.rear.tireRadius);
+    if (!(d.beltline >= d.rideHeight + 0.1f)) Fail("shape.beltline", "must stand 10 cm or more above the rideHeight");
+    if (!(d.beltline >= tyreTop + 0.05f))
+      Fail("shape.beltline", "must clear the tyres (their tops are " + cm(tyreTop) + " up) by 5 cm");
+    if (!(d.height >= d.beltline + 0.15f)) Fail("shape.height", "must leave 15 cm or more of cabin above the beltline");
+    if (!(front >= s.front.z + s.front.tireRadius + 0.05f))
+      Fail("shape.length", "leaves the front wheels outside the body");
+    if (!(rear <= s.rear.z - s.rear.tireRadius - 0.05f))
+      Fail("shape.length", "leaves the rear wheels outside the body");
+    const float track =
+        std::fmax(s.front.halfTrack - d.frontTireWidth * 0.5f, s.rear.halfTrack - d.rearTireWidth * 0.5f);
+    if (!(d.width * 0.5f > track + 0.02f)) Fail("shape.width", "leaves the tyres outside the body");
+    const float roofFront = d.cabinPosition + d.cabinLength * 0.5f, roofRear = d.cabinPosition - d.cabinLength * 0.5f;
+    if (!(d.cabinLength >= 0.3f)) Fail("shape.cabin.length", "must be 30 cm or more");
+    if (!(roofFront + d.windscreen <= front - 0.05f && roofRear - d.rearWindow >= rear + 0.05f))
+      Fail("shape.cabin", "reaches past the ends of the body");
+    if (!(d.noseLength + d.tailLength <= d.length - 0.2f)) Fail("shape.nose", "and shape.tail overlap");
+    if (!(d.beltline - d.noseDrop >= d.rideHeight + 0.1f)) Fail("shape.nose.drop", "takes the nose under the body");
+    if (!(d.beltline - d.tailDrop >= d.rideHeight + 0.1f)) Fail("shape.tail.drop", "takes the tail under the body");
+    if (!(roofRear - d.rearWindow - d.bedLength >= rear - 1e-4f))
+      Fail("shape.bed", "is longer than the body behind the cabin");
   }
 
   const json& car_;

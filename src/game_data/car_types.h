@@ -41,6 +41,37 @@ struct EngineSoundSpec {
   float bite = 0.5f;       ///< 0..1, how much throttle brightens the tone
 };
 
+/// The wing or lip on the boot lid.
+enum class SpoilerKind { none, lip, wing };
+
+/// What the car looks like (assets/cars.json "shape"): the drawn body's outline, cabin, nose and
+/// tail, spoiler, wheels and trim. Looks only: the physics keeps to the body box and the axles,
+/// and the drawn tyres take the axles' tireRadius so that they stand on the road as the physics
+/// wheels do. Read by LoadCars; built by BuildCarBody (vehicle/cars/car_body.h). Heights are
+/// above the road with the car at rest, lengths along the car (z, front positive), metres.
+struct CarShape {
+  float length = 4.1f, width = 1.76f;  ///< overall body extents
+  float height = 1.42f;                ///< road to the roof
+  float offset = 0;                    ///< body middle ahead of the wheelbase middle
+  float rideHeight = 0.22f;            ///< road to the body's underside
+  float beltline = 0.88f;              ///< road to the bonnet, waist and boot line
+  /// The glasshouse: the roof's length and the position of its middle; the windscreen and the
+  /// rear window slope down from the roof's ends to the beltline over these runs.
+  float cabinLength = 1.6f, cabinPosition = -0.3f;
+  float windscreen = 0.6f, rearWindow = 0.4f;
+  /// The bonnet slopes down over `noseLength` to end `noseDrop` under the beltline; the boot the same.
+  float noseLength = 0.6f, noseDrop = 0.12f;
+  float tailLength = 0.3f, tailDrop = 0.05f;
+  SpoilerKind spoiler = SpoilerKind::none;
+  float spoilerHeight = 0;  ///< a lip's own height, or how far a wing stands above the boot
+  float bedLength = 0;      ///< an open load bed behind the cabin (a pickup's), 0 = none
+  float rimSize = 0.66f;    ///< drawn rim radius as a fraction of the tyre radius
+  int spokes = 5;
+  float frontTireWidth = 0.22f, rearTireWidth = 0.22f;  ///< drawn tyre widths
+  sl::Color rimColor{0.72f, 0.73f, 0.77f, 1};
+  sl::Color trim{0.07f, 0.07f, 0.08f, 1};  ///< bumpers, grille, sills, wing
+};
+
 struct CarSpec {
   std::string name;
   int price = 0;  ///< garage price in coins; car 0 is free
@@ -57,6 +88,7 @@ struct CarSpec {
   float mass = 1200;                       ///< kg
   sl::Vector3 centerOfMass{0, 0.45f, 0};   ///< car frame, m
   float angularDrag = 0.05f;
+  CarShape shape;  ///< the drawn body; without a "shape" block it follows the body box and axles
 
   // Engine.
   sl::Curve torqueCurve;  ///< torque fraction by rpm / 1000; last key = rev limit

@@ -27,6 +27,7 @@
 #include "progression/level_map/level_map.h"
 #include "progression/saved_progress.h"
 #include "scenes/menu_views.h"
+#include "vehicle/cars/car_factory.h"
 
 namespace game {
 
@@ -115,32 +116,6 @@ GameObject* Block(sl::Engine& e, const std::string& name, GameObject* parent, Ve
   return o;
 }
 
-/// A rival's car for show: its body in its paint, cabin, roof and four wheels, no physics.
-GameObject* RivalCarModel(sl::Engine& e, GameObject* parent, const std::string& name, const CarSpec& spec) {
-  GameObject* car = e.CreateObject(name, parent);
-  const Vector3 size = spec.bodySize;
-  const float bottom = spec.bodyClearance;
-  const float lowerTop = bottom + size.y * 0.55f;
-  const float cabin = (size.y * 0.45f) * 0.88f;
-  Block(e, "Lower Body", car, {0, (bottom + lowerTop) * 0.5f, 0}, {size.x, lowerTop - bottom, size.z}, spec.paint);
-  Block(e, "Cabin", car, {0, lowerTop + cabin * 0.5f, -size.z * 0.08f}, {size.x * 0.8f, cabin, size.z * 0.46f},
-        Color(0.08f, 0.1f, 0.14f, 1));
-  Block(e, "Roof", car, {0, lowerTop + cabin + 0.03f, -size.z * 0.08f}, {size.x * 0.82f, 0.06f, size.z * 0.4f},
-        spec.paint);
-  for (float side : {-1.0f, 1.0f}) {
-    Block(e, "Head Light", car, {side * size.x * 0.36f, bottom + size.y * 0.35f, size.z * 0.5f + 0.01f},
-          {size.x * 0.18f, 0.1f, 0.04f}, Color(1, 0.96f, 0.8f, 1), sl::MeshKind::Box, 0.8f);
-    for (const AxleSpec* axle : {&spec.front, &spec.rear}) {
-      GameObject* wheel = Block(e, "Wheel", car, {side * axle->halfTrack, axle->tireRadius, axle->z},
-                                {axle->tireRadius * 2, axle->tireWidth * 0.5f, axle->tireRadius * 2},
-                                Color(0.06f, 0.06f, 0.07f, 1), sl::MeshKind::Cylinder);
-      wheel->transform.SetLocalRotation(sl::Quaternion::Euler(0, 0, 90));
-    }
-  }
-  car->SetActive(false);
-  return car;
-}
-
 /// The scenery: a dark studio floor, a turntable, the thirty rival cars (one shown at a time),
 /// and the camera that sees them. Inactive.
 GameObject* BuildEnvironment(sl::Engine& e, const GameplayContent& content, New_LeaderBoard& rivals) {
@@ -153,7 +128,11 @@ GameObject* BuildEnvironment(sl::Engine& e, const GameplayContent& content, New_
   stand->transform.SetLocalRotation(sl::Quaternion::Euler(0, 35, 0));
   for (const LevelInfo& level : content.levels->Levels()) {
     const CarSpec& spec = content.OpponentCar(LevelTable::OpponentSlot(level.level));
-    rivals.cars.emplace_back(RivalCarModel(e, stand, "Rival Car " + std::to_string(level.level), spec));
+    // The race's and the garage's model of the car, one shown at a time.
+    GameObject* car = BuildCarModel(e, spec, stand);
+    car->name = "Rival Car " + std::to_string(level.level);
+    car->SetActive(false);
+    rivals.cars.emplace_back(car);
   }
   // Aimed above the cars so that they stand in the lower middle of the screen, under the slider.
   GameObject* cam = e.CreateObject("Rivals Camera", env);

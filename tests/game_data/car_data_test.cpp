@@ -38,6 +38,17 @@ TEST(CarList, MalformedFilesNameTheFileAndTheProblem) {
       {"start gear", edit("\"startGear\": 2", "\"startGear\": 9"), "gearbox.startGear"},
       {"band", edit("\"perfectBand\": [0.7, 0.85]", "\"perfectBand\": [0.9, 0.85]"), "perfectBand"},
       {"text price", edit("\"price\": 0", "\"price\": \"free\""), "price must be a whole number"},
+      // The drawn body: each number in range, and an outline that holds together around the wheels.
+      {"spoiler kind", edit("\"kind\": \"none\"", "\"kind\": \"fin\""), "shape.spoiler.kind must be"},
+      {"rim past the tyre", edit("\"rim\": 0.6,", "\"rim\": 1.2,"), "shape.wheels.rim = 1.2 is outside"},
+      {"part spoke", edit("\"spokes\": 4", "\"spokes\": 4.5"), "shape.wheels.spokes must be a whole number"},
+      {"one tyre width", edit("\"width\": [0.2, 0.2]", "\"width\": [0.2]"), "shape.wheels.width must be a list of 2"},
+      {"trim colour", edit("\"trim\": [0.08, 0.08, 0.09]", "\"trim\": [0.08, 0.08, 9]"), "shape.trim[2]"},
+      {"short body", edit("\"length\": 3.95", "\"length\": 3.2"), "shape.length leaves the front wheels outside"},
+      {"narrow body", edit("\"width\": 1.72", "\"width\": 1.3"), "shape.width leaves the tyres outside"},
+      {"low beltline", edit("\"beltline\": 0.9,", "\"beltline\": 0.6,"), "shape.beltline must clear the tyres"},
+      {"cabin overhang", edit("\"position\": -0.75", "\"position\": -1.6"), "shape.cabin reaches past the ends"},
+      {"nose drop", edit("\"drop\": 0.14", "\"drop\": 0.8"), "shape.nose.drop takes the nose under the body"},
   };
   for (const Case& c : cases) {
     const auto path = dir / (std::string(c.name) + ".json");
@@ -117,6 +128,41 @@ TEST(CarList, EveryShippedCarHasAVoiceOfItsOwn) {
       const bool differs = a.cylinders != b.cylinders || std::fabs(std::log2(a.note / b.note)) * 12 >= 1;
       EXPECT_TRUE(differs) << cars[i].name << " and " << cars[j].name << " sound alike";
     }
+}
+
+// A car without a "shape" block (older files, bundles) still loads, drawn after its body box and
+// axles; a partial block keeps those for the fields it leaves out.
+TEST(CarList, AShapeLeftOutFollowsTheBodyBox) {
+  std::ifstream shipped(std::filesystem::path(SL_ASSET_DIR) / "cars.json");
+  const std::string good((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+  const auto start = good.find("\"shape\": {");
+  const auto end = good.find("},\n", good.find("\"trim\"", start)) + 3;
+  ASSERT_NE(start, std::string::npos);
+  std::string without = good;
+  without.erase(start, end - start);
+  std::string partial = good;
+  partial.replace(start, end - start, "\"shape\": {\"length\": 4.0, \"wheels\": {\"spokes\": 7}},\n");
+
+  const CarSpec shippedCar = ParseCars(good, "good").front();
+  const CarSpec bare = ParseCars(without, "without").front();
+  const CarSpec some = ParseCars(partial, "partial").front();
+  EXPECT_NE(shippedCar.shape.length, bare.shape.length) << "the edit took the block out";
+  for (const CarSpec* car : {&bare, &some}) {
+    const CarShape& d = car->shape;
+    EXPECT_FLOAT_EQ(d.width, car->bodySize.x);
+    EXPECT_FLOAT_EQ(d.height, car->bodyClearance + car->bodySize.y);
+    EXPECT_FLOAT_EQ(d.rideHeight, car->bodyClearance);
+    EXPECT_FLOAT_EQ(d.frontTireWidth, car->front.tireWidth);
+    EXPECT_FLOAT_EQ(d.rearTireWidth, car->rear.tireWidth);
+    EXPECT_FLOAT_EQ(d.rimSize, car->front.rimRadius / car->front.tireRadius);
+    EXPECT_EQ(d.spoiler, SpoilerKind::none);
+  }
+  EXPECT_FLOAT_EQ(bare.shape.length, bare.bodySize.z);
+  EXPECT_FLOAT_EQ(some.shape.length, 4.0f);
+  EXPECT_EQ(some.shape.spokes, 7);
+  // The rest of the car is untouched by the block.
+  EXPECT_EQ(bare.mass, shippedCar.mass);
+  EXPECT_EQ(bare.paint.r, shippedCar.paint.r);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/core/presentation.h"
 #include "platform/math/quaternion.h"
 #include "platform/physics/physics.h"
+#include "vehicle/cars/car_body.h"
 #include "vehicle/drive_force.h"
 #include "vehicle/engine_sound.h"
 #include "vehicle/gas_motor.h"
@@ -37,64 +38,6 @@ sl::BoxCollider* Box(sl::GameObject* o, Vector3 center, Vector3 size) {
   box->center = center;
   box->size = size;
   return box;
-}
-
-/// What the body looks like: the lower body in the car's paint, a glass cabin under a painted roof
-/// set back from the middle, glowing head and tail lights. Looks only: no colliders.
-void BuildBodyLook(sl::Engine& engine, sl::GameObject* root, const CarSpec& spec, float floorDepth) {
-  const Vector3 size = spec.bodySize;
-  sl::GameObject* look = Child(engine, root, "Body Look");
-  const auto block = [&](const char* name, Vector3 at, Vector3 extent, sl::Color color, float glow = 0) {
-    sl::GameObject* o = Child(engine, look, name, at);
-    o->transform.SetLocalScale(extent);
-    auto* mesh = o->AddComponent<sl::MeshRenderer>();
-    mesh->color = color;
-    mesh->emission = glow;
-  };
-  const float bottom = spec.bodyClearance + floorDepth * 0.4f;
-  const float lowerTop = spec.bodyClearance + size.y * 0.55f;
-  const float top = spec.bodyClearance + size.y;
-  const float lower = lowerTop - bottom;
-  block("Lower Body", {0, bottom + lower * 0.5f, 0}, {size.x, lower, size.z}, spec.paint);
-  const float cabin = (top - lowerTop) * 0.88f;
-  const float cabinZ = -size.z * 0.08f;
-  block("Cabin", {0, lowerTop + cabin * 0.5f, cabinZ}, {size.x * 0.8f, cabin, size.z * 0.46f},
-        sl::Color(0.08f, 0.1f, 0.14f, 1));
-  block("Roof", {0, lowerTop + cabin + 0.03f, cabinZ}, {size.x * 0.82f, 0.06f, size.z * 0.4f}, spec.paint);
-  const float lightY = bottom + lower * 0.65f;
-  for (float side : {-1.0f, 1.0f}) {
-    const float x = side * size.x * 0.36f;
-    block("Head Light", {x, lightY, size.z * 0.5f + 0.01f}, {size.x * 0.18f, 0.1f, 0.04f}, sl::Color(1, 0.96f, 0.8f, 1),
-          0.8f);
-    block("Tail Light", {x, lightY, -size.z * 0.5f - 0.01f}, {size.x * 0.2f, 0.1f, 0.04f},
-          sl::Color(0.9f, 0.08f, 0.05f, 1), 0.7f);
-  }
-  block("Stripe", {0, lowerTop + 0.005f, size.z * 0.27f}, {size.x * 0.18f, 0.01f, size.z * 0.44f},
-        sl::Color(0.95f, 0.95f, 0.95f, 1));
-}
-
-/// The wheel's look under its wheel object: the rim (the wheel's first child, which the wheel spins
-/// about the axle, its z axis) holding the tyre. The built-in cylinder stands along y, so each
-/// look lies down inside it; the spokes stand out of the rim's faces so the spin shows.
-void BuildWheelLook(sl::Engine& engine, sl::GameObject* wheelObject, const AxleSpec& axle) {
-  sl::GameObject* rim = Child(engine, wheelObject, "Rim");
-  sl::GameObject* tire = Child(engine, rim, "Tire");
-  const auto lying = [&](sl::GameObject* parent, const char* lookName, float radius, float width, sl::Color color) {
-    sl::GameObject* look = Child(engine, parent, lookName);
-    look->transform.SetLocalRotation(sl::Quaternion::Euler(90, 0, 0));
-    look->transform.SetLocalScale({radius * 2, width * 0.5f, radius * 2});
-    auto* mesh = look->AddComponent<sl::MeshRenderer>();
-    mesh->mesh = sl::MeshKind::Cylinder;
-    mesh->color = color;
-  };
-  lying(tire, "Tire Look", axle.tireRadius, axle.tireWidth, sl::Color(0.06f, 0.06f, 0.07f, 1));
-  lying(rim, "Rim Look", axle.rimRadius, axle.tireWidth + 0.01f, sl::Color(0.55f, 0.56f, 0.6f, 1));
-  for (float angle : {0.0f, 60.0f, 120.0f}) {
-    sl::GameObject* spoke = Child(engine, rim, "Spoke");
-    spoke->transform.SetLocalRotation(sl::Quaternion::Euler(0, 0, angle));
-    spoke->transform.SetLocalScale({axle.rimRadius * 1.9f, 0.05f, axle.tireWidth + 0.03f});
-    spoke->AddComponent<sl::MeshRenderer>()->color = sl::Color(0.85f, 0.86f, 0.9f, 1);
-  }
 }
 
 /// A corner's mount as the race places it: on the axle, its forward axis pointing outward.
@@ -150,7 +93,7 @@ BuiltWheel BuildCorner(sl::Engine& engine, sl::GameObject* root, const CarSpec& 
   sus->camberCurve = sl::Curve::Linear(0, 0, 1, 0);  // drag cars run upright wheels
   sus->generateHardCollider = false;                 // the bump stop and the underside box do its job
 
-  BuildWheelLook(engine, wheelObject, axle);
+  BuildWheelLook(engine, wheelObject, spec, axle, &axle == &spec.front);
 
   sus->wheel = wheel;
   wheel->suspensionParent = sus;
@@ -181,7 +124,7 @@ sl::GameObject* BuildCar(sl::Engine& engine, const CarSpec& spec, const std::str
   floor->tag = "Underside";
   Box(floor, {0, spec.bodyClearance + kFloor * 0.5f, 0}, {size.x, kFloor, size.z});
 
-  BuildBodyLook(engine, root, spec, kFloor);
+  BuildCarBody(engine, root, spec);
 
   // Engine, with its sound and flames at the tail.
   sl::GameObject* engineObject = Child(engine, root, "Engine", {0, spec.bodyClearance + 0.3f, size.z * 0.3f});
@@ -255,7 +198,7 @@ sl::GameObject* BuildCar(sl::Engine& engine, const CarSpec& spec, const std::str
 
 sl::GameObject* BuildCarModel(sl::Engine& engine, const CarSpec& spec, sl::GameObject* parent) {
   sl::GameObject* root = engine.CreateObject(spec.name, parent);
-  BuildBodyLook(engine, root, spec, kFloor);
+  BuildCarBody(engine, root, spec);
   const struct {
     const AxleSpec& axle;
     bool right;
@@ -267,7 +210,8 @@ sl::GameObject* BuildCarModel(sl::Engine& engine, const CarSpec& spec, sl::GameO
   for (const auto& c : corners) {
     // At rest the tyre stands on the ground: the wheel's centre is one tyre radius up.
     sl::GameObject* mount = CornerMount(engine, root, c.axle, c.right, c.name);
-    BuildWheelLook(engine, Child(engine, mount, "Wheel", {0, c.axle.tireRadius - c.axle.mountHeight, 0}), c.axle);
+    BuildWheelLook(engine, Child(engine, mount, "Wheel", {0, c.axle.tireRadius - c.axle.mountHeight, 0}), spec, c.axle,
+                   &c.axle == &spec.front);
   }
   return root;
 }

@@ -23,6 +23,7 @@ namespace game {
 ///
 ///   root <name>              Rigidbody, VehicleParent, VehicleAssist
 ///     Body, Underside        BoxColliders (the underside one tagged "Underside")
+///     Body Look              the drawn body from the car's shape (BuildCarBody, car_body.h)
 ///     Engine                 DriveForce, GasMotor, AudioSource (engine tone, from the car's sound)
 ///       Load Sound           AudioSource (the tone's load layer)
 ///       Boost Sound          AudioSource (loop)
@@ -30,7 +31,7 @@ namespace game {
 ///     Transmission           DriveForce, GearboxTransmission
 ///     Suspension FL/FR/RL/RR Suspension, DriveForce
 ///       Wheel                Wheel, DriveForce, AudioSource (landing sounds)
-///         Rim / Tire         (presentation)
+///         Rim → Tire, Spokes (presentation: BuildWheelLook, car_body.h)
 ///     Steering Wheel         SteeringControl
 ///     Crash Sound, Sparks    AudioSource, ParticleSystem (sparks leave the tree at start)
 ///
@@ -41,7 +42,7 @@ sl::GameObject* BuildCar(sl::Engine& engine, const CarSpec& spec, const std::str
 
 /// The car's looks without physics or sound: the body look and the four wheel looks (rim, tyre,
 /// spokes) that BuildCar gives the race's car, with the tyres standing on the ground as at rest.
-/// For showing a car (the garage). The root, named after the car, is made under `parent`
+/// For showing a car (the garage, the level map's rival). The root, named after the car, is made under `parent`
 /// (nullptr: a scene root) in the car's frame:
 ///
 ///   root <name>

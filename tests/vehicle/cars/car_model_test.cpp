@@ -1,6 +1,7 @@
 // The display model of a car: the race car's looks without its physics, wheels on the ground.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,19 +19,31 @@ namespace {
 
 using testing::ShippedCars;
 
-/// Every mesh under `root`: its path below the root, shape, colour, glow and pose relative to the root.
+/// Every mesh under `root` (a MeshRenderer's, or each copy of a MeshInstances'): its path below the
+/// root, shape, colour, glow and pose relative to the root.
 std::vector<std::string> Looks(const sl::Transform& root) {
   std::vector<std::string> out;
-  for (const sl::MeshRenderer* m : root.gameObject.GetComponentsInChildren<sl::MeshRenderer>(true)) {
-    std::string path;
-    for (const sl::Transform* t = &m->transform; t && t != &root; t = t->Parent())
-      path = "/" + t->gameObject.name + path;
-    const sl::Vector3 at = root.InverseTransformPoint(m->transform.Position());
-    const sl::Vector3 scale = m->transform.LocalScale();
+  const auto path = [&](const sl::Transform& of) {
+    std::string p;
+    for (const sl::Transform* t = &of; t && t != &root; t = t->Parent()) p = "/" + t->gameObject.name + p;
+    return p;
+  };
+  const auto add = [&](const std::string& where, sl::MeshKind mesh, sl::Color color, float glow, sl::Vector3 at,
+                       sl::Vector3 scale) {
+    // Rounding leaves -0.000 and 0.000 apart: a hair either side of zero reads as zero.
+    for (float* v : {&at.x, &at.y, &at.z})
+      if (std::fabs(*v) < 5e-4f) *v = 0;
     out.push_back(fmt::format("{} {} {:.3f} {:.3f} {:.3f} {:.2f} at {:.3f} {:.3f} {:.3f} scale {:.3f} {:.3f} {:.3f}",
-                              path, static_cast<int>(m->mesh), m->color.r, m->color.g, m->color.b, m->emission, at.x,
-                              at.y, at.z, scale.x, scale.y, scale.z));
-  }
+                              where, static_cast<int>(mesh), color.r, color.g, color.b, glow, at.x, at.y, at.z, scale.x,
+                              scale.y, scale.z));
+  };
+  for (const sl::MeshRenderer* m : root.gameObject.GetComponentsInChildren<sl::MeshRenderer>(true))
+    add(path(m->transform), m->mesh, m->color, m->emission, root.InverseTransformPoint(m->transform.Position()),
+        m->transform.LocalScale());
+  for (const sl::MeshInstances* m : root.gameObject.GetComponentsInChildren<sl::MeshInstances>(true))
+    for (const sl::MeshInstances::Instance& i : m->instances)
+      add(path(m->transform), m->mesh, m->color, m->emission,
+          root.InverseTransformPoint(m->transform.TransformPoint(i.position)), i.scale);
   return out;
 }
 
@@ -50,7 +63,8 @@ TEST(CarModel, ShowsTheRaceCarsBodyAndWheelsWithoutItsPhysics) {
     for (const sl::GameObject* o : engine.Objects()) {
       if (!o->transform.IsChildOf(model->transform) && o != model) continue;
       for (const auto& c : o->Components())
-        EXPECT_NE(dynamic_cast<const sl::MeshRenderer*>(c.get()), nullptr) << o->name << " in car " << index;
+        EXPECT_TRUE(dynamic_cast<const sl::MeshRenderer*>(c.get()) || dynamic_cast<const sl::MeshInstances*>(c.get()))
+            << o->name << " in car " << index;
     }
 
     EXPECT_EQ(Looks(*model->transform.Find("Body Look")), Looks(*race->transform.Find("Body Look"))) << index;
