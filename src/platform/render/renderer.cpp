@@ -427,11 +427,11 @@ struct Renderer::Impl {
       if (!mi->IsEnabled() || mi->color.a <= 0.002f) continue;
       const Transform& t = mi->transform;
       const Vector3 origin = t.Position();
-      const Quaternion turn = t.Rotation();
+      const Quaternion rotation = t.Rotation();
       const Vector3 scale = t.LossyScale();
       for (const MeshInstances::Instance& i : mi->instances) {
         const Vector3 local{i.position.x * scale.x, i.position.y * scale.y, i.position.z * scale.z};
-        add(mi->mesh, mi->color, mi->emission, origin + turn * local, turn * i.rotation,
+        add(mi->mesh, mi->color, mi->emission, origin + rotation * local, rotation * i.rotation,
             Vector3{i.scale.x * scale.x, i.scale.y * scale.y, i.scale.z * scale.z});
       }
     }
