@@ -80,9 +80,8 @@ int RunBalanceCommand(const std::filesystem::path& assets, bool json) {
       RunBalance(content, {DriverKind::perfect, DriverKind::sloppy}, [](const BalanceRow& r) {
         std::cerr << "\rbalance: " << DriverName(r.driver) << " level " << r.level << "   " << std::flush;
       });
-  const std::vector<CarBalance> cars = RunCarBalance(content, [](const CarBalance& c) {
-    std::cerr << "\rbalance: car " << c.car << "            " << std::flush;
-  });
+  const std::vector<CarBalance> cars = RunCarBalance(
+      content, [](const CarBalance& c) { std::cerr << "\rbalance: car " << c.car << "            " << std::flush; });
   std::cerr << "\r" << std::string(40, ' ') << "\r";
   sl::debug::SetEchoToStderr(true);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

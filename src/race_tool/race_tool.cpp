@@ -159,8 +159,8 @@ std::string PlannedDriver::Name() const {
 }
 
 std::optional<double> PlannedDriver::BandSeconds() const {
-  if (!bandStart_ || !bandEnd_) return std::nullopt;
-  return *bandEnd_ - *bandStart_;
+  if (!bandStart_) return std::nullopt;
+  return bandEnd_.value_or(lastSeen_) - *bandStart_;
 }
 
 void PlannedDriver::Act(HeadlessRace& race) {
@@ -177,6 +177,7 @@ void PlannedDriver::Act(HeadlessRace& race) {
   const bool early = ui && HeadlessRace::Shown(ui->Shift_Early_Prompt);
   const bool late = ui && HeadlessRace::Shown(ui->Shift_Late_Prompt);
   const double now = race.SceneTime();
+  if (!GameManager::GameOver) lastSeen_ = now;  // the band is measured to the finish line at most
   const bool slipping = plan_.mistake != Mistake::none && gm && gm->CurrentGear == plan_.fromGear;
 
   if (!slipping) {
@@ -504,6 +505,7 @@ TimeSlip HeadlessRace::Slip() const {
   slip.handOver = handOver_;
   slip.perfectLaunch = perfectLaunch_;
   slip.rivalSlot = LevelTable::OpponentSlot(setup_.level);
+  if (const LevelInfo* level = content_->levels->Level(setup_.level)) slip.rivalPace = level->rivalPace;
   if (const OpponentSlotInfo* slot = content_->levels->Slot(slip.rivalSlot)) {
     slip.rivalDriverSpeed = slot->speed;
     slip.rivalJet = slot->jet;
@@ -590,6 +592,7 @@ nlohmann::json SlipJson(const TimeSlip& s) {
   nlohmann::json rival = RacerJson(s.rival);
   rival["slot"] = s.rivalSlot;
   rival["driver_speed"] = s.rivalDriverSpeed;
+  rival["pace"] = s.rivalPace;
   rival["jet"] = s.rivalJet;
   if (s.rivalJet) rival["take_off"] = OptionalNumber(s.takeOff);
   return {{"outcome", s.outcome},
@@ -709,7 +712,7 @@ struct PlannedRun {
 PlannedRun RunPlanned(const std::shared_ptr<const GameplayContent>& content, int level, int car, DriverPlan plan) {
   HeadlessRace race(content, {.level = level, .car = car, .stopAtOutcome = true});
   PlannedDriver driver(plan);
-  while (!race.Done() && !(plan.mistake == DriverPlan::Mistake::hold && driver.BandSeconds())) race.Frame(driver);
+  while (!race.Done() && !(plan.mistake == DriverPlan::Mistake::hold && driver.BandLeft())) race.Frame(driver);
   PlannedRun run{race.Slip(), driver.BandSeconds()};
   run.slip.driver = driver.Name();
   return run;
@@ -771,7 +774,8 @@ std::string FormatBalance(const std::vector<BalanceRow>& rows, const std::vector
   std::ostringstream out;
   out << "Balance: every level with the best car the coins of the earlier wins buy (200 a win, garage prices).\n"
          "margin = the rival's 1/4 mile minus yours (positive: you were ahead); time = your race clock.\n\n";
-  out << fmt::format("{:>5} {:<16} {:>4} {:>3} {:>5} {:>3}", "level", "rival", "slot", "car", "speed", "jet");
+  out << fmt::format("{:>5} {:<16} {:>4} {:>3} {:>5} {:>4} {:>3}", "level", "rival", "slot", "car", "speed", "pace",
+                     "jet");
   for (DriverKind d : drivers)
     out << fmt::format(" | {:<7} {:>3} {:>4} {:>8} {:>6}", DriverName(d), "car", "won", "margin", "time");
   out << "\n";
@@ -781,8 +785,8 @@ std::string FormatBalance(const std::vector<BalanceRow>& rows, const std::vector
       if ((first = find(level, d))) break;
     if (!first) continue;
     const TimeSlip& s = first->slip;
-    out << fmt::format("{:>5} {:<16} {:>4} {:>3} {:>5.2f} {:>3}", level, s.rival.name.substr(0, 16), s.rivalSlot,
-                       s.rival.car, s.rivalDriverSpeed, s.rivalJet ? "jet" : "");
+    out << fmt::format("{:>5} {:<16} {:>4} {:>3} {:>5.2f} {:>4.2f} {:>3}", level, s.rival.name.substr(0, 16),
+                       s.rivalSlot, s.rival.car, s.rivalDriverSpeed, s.rivalPace, s.rivalJet ? "jet" : "");
     for (DriverKind d : drivers) {
       const BalanceRow* r = find(level, d);
       if (!r) continue;
@@ -828,8 +832,9 @@ std::string FormatBalance(const std::vector<BalanceRow>& rows, const std::vector
       if (p && q && p->slip.Margin() && q->slip.Margin())
         growth = std::max(growth, *q->slip.Margin() - *p->slip.Margin());
     }
-    out << fmt::format("chapter {} (perfect): margin {:+.2f} s at level {}, {:+.2f} s at level {}; largest rise {:+.2f} s\n",
-                       chapter + 1, *a->slip.Margin(), first, *z->slip.Margin(), last, growth);
+    out << fmt::format(
+        "chapter {} (perfect): margin {:+.2f} s at level {}, {:+.2f} s at level {}; largest rise {:+.2f} s\n",
+        chapter + 1, *a->slip.Margin(), first, *z->slip.Margin(), last, growth);
   }
   if (cars.empty()) return out.str();
 
@@ -847,14 +852,13 @@ std::string FormatBalance(const std::vector<BalanceRow>& rows, const std::vector
   for (const CarBalance& c : cars) {
     const RacerSlip& p = c.perfect.player;
     const Split* sixty = p.splits.empty() ? nullptr : &p.splits.front();
-    const double minBand =
-        c.bandSeconds.empty() ? 0 : *std::min_element(c.bandSeconds.begin(), c.bandSeconds.end());
-    out << fmt::format("{:>3} {:>7} {:>7} {:>6} {:>5.0f}% {:>6.2f}  {:<24} {:<24} {:<24} {:>+7.2f} {:>+6.2f}\n", c.car,
-                       p.Quarter() ? fmt::format("{:.2f}", *p.Quarter()) : "-",
-                       p.splits.empty() || !p.splits.back().speedKmh ? "-"
-                                                                      : fmt::format("{:.0f}", *p.splits.back().speedKmh),
-                       sixty && sixty->time ? fmt::format("{:.2f}", *sixty->time) : "-", 100 * c.LastShiftShare(),
-                       minBand, costs(c.bandSeconds), costs(c.earlyCost), costs(c.lateCost), c.launchCost, c.boostValue);
+    const double minBand = c.bandSeconds.empty() ? 0 : *std::min_element(c.bandSeconds.begin(), c.bandSeconds.end());
+    out << fmt::format(
+        "{:>3} {:>7} {:>7} {:>6} {:>5.0f}% {:>6.2f}  {:<24} {:<24} {:<24} {:>+7.2f} {:>+6.2f}\n", c.car,
+        p.Quarter() ? fmt::format("{:.2f}", *p.Quarter()) : "-",
+        p.splits.empty() || !p.splits.back().speedKmh ? "-" : fmt::format("{:.0f}", *p.splits.back().speedKmh),
+        sixty && sixty->time ? fmt::format("{:.2f}", *sixty->time) : "-", 100 * c.LastShiftShare(), minBand,
+        costs(c.bandSeconds), costs(c.earlyCost), costs(c.lateCost), c.launchCost, c.boostValue);
   }
   out << "last = the last upshift as a share of the race; trap speed in km/h.\n";
   return out.str();

@@ -85,15 +85,17 @@ class PlannedDriver : public RaceDriver {
   explicit PlannedDriver(DriverPlan plan) : plan_(plan) {}
   std::string Name() const override;
   void Act(HeadlessRace& race) override;
-  /// With Mistake::hold: seconds of game time the revs stayed within the held gear's perfect band
-  /// (bounds included); none until they have left it, which ends the measure.
+  /// With Mistake::hold: seconds of game time the revs have stayed within the held gear's perfect
+  /// band (bounds included), up to when they left it or to the last frame; none before they got there.
   std::optional<double> BandSeconds() const;
+  bool BandLeft() const { return bandEnd_.has_value(); }
 
  private:
   DriverPlan plan_;
   bool promptBefore_ = true, lateBefore_ = true;
   bool armed_ = false;  ///< the revs of the slipping gear have been below the early prompt
   std::optional<double> due_, bandStart_, bandEnd_;
+  double lastSeen_ = 0;
 };
 
 // ---------------------------------------------------------------- time slip
@@ -136,6 +138,7 @@ struct TimeSlip {
   int refusedShifts = 0;  ///< gear-up taps the race refused (gear limit, no car yet)
   int rivalSlot = 0;
   float rivalDriverSpeed = 0;
+  float rivalPace = 1;  ///< the level's speed factor on the rival's route
   bool rivalJet = false;
   std::optional<double> takeOff;  ///< s from the release when the jet left the ground
   double rivalMaxHeight = 0;      ///< m above the road
@@ -262,7 +265,7 @@ std::vector<BalanceRow> RunBalance(const std::shared_ptr<const GameplayContent>&
 /// Times are the 1/4 mile split, s.
 struct CarBalance {
   int car = 0;
-  int level = 0;   ///< the level of the perfect run and the mistakes (the first with boost 0.25)
+  int level = 0;     ///< the level of the perfect run and the mistakes (the first with boost 0.25)
   TimeSlip perfect;  ///< the perfect driver there
   /// Per gear from 1st to the last one shifted out of: how long the revs stay in the perfect band
   /// when the gear is held (the perfect driver up to it), s.

@@ -31,11 +31,11 @@ TEST(CarList, MalformedFilesNameTheFileAndTheProblem) {
       {"not JSON", "{\"cars\": [", "line 1: syntax error"},
       {"no cars", "{\"cars\": []}", "\"cars\""},
       {"no engine", edit("\"engine\"", "\"motor\""), "car 0 (\"Kestrel\"): engine is missing"},
-      {"falling key times", edit("[[0, 0.3], [6.02, 1.0]", "[[0, 0.3], [0, 1.0]"),
+      {"falling key times", edit("[[0, 0.36], [4.144, 1]", "[[0, 0.36], [0, 1]"),
        "engine.torqueCurve key times must rise"},
-      {"no neutral", edit("[-2.8, 0, 2.8", "[-2.8, 2.8"), "needs a neutral gear"},
+      {"no neutral", edit("[-3.341, 0, 3.341", "[-3.341, 3.341"), "needs a neutral gear"},
       {"start gear", edit("\"startGear\": 2", "\"startGear\": 9"), "gearbox.startGear"},
-      {"band", edit("\"perfectBand\": [0.7, 0.85]", "\"perfectBand\": [0.9, 0.85]"), "perfectBand"},
+      {"band", edit("\"perfectBand\": [0.7, 0.866]", "\"perfectBand\": [0.9, 0.866]"), "perfectBand"},
       {"text price", edit("\"price\": 0", "\"price\": \"free\""), "price must be a whole number"},
   };
   for (const Case& c : cases) {
