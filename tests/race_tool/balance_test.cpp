@@ -3,8 +3,9 @@
 // tables). A change to the car data or the rivals that breaks the curve fails here.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "scenario/scenario_support.h"
@@ -14,7 +15,8 @@ namespace {
 
 using testing::ShippedContent;
 
-// Sixty races and the cars' runs: computed once, for every test that reads them.
+// Sixty races, and the cars' runs, each computed once. The test runner starts every test in a
+// process of its own, so each test below reads one of the two and groups its checks.
 const std::vector<BalanceRow>& Table() {
   static const std::vector<BalanceRow> rows = RunBalance(ShippedContent(), {DriverKind::perfect, DriverKind::sloppy});
   return rows;
@@ -38,7 +40,7 @@ double MarginOf(const std::map<int, const BalanceRow*>& rows, int level) {
   return m.value_or(0);
 }
 
-TEST(Balance, TheLadderBuysItsCarsAndEveryRaceEnds) {
+TEST(Balance, TheLadderOfLevelsMeetsItsTargets) {
   const auto perfect = Rows(DriverKind::perfect);
   const auto sloppy = Rows(DriverKind::sloppy);
   ASSERT_EQ(perfect.size(), 30u);
@@ -67,15 +69,7 @@ TEST(Balance, TheLadderBuysItsCarsAndEveryRaceEnds) {
     }
   }
 
-  // The sub-command's table shows it all.
-  const std::string table = FormatBalance(Table(), Cars());
-  for (const char* s : {"perfect", "sloppy", "Sable Quinn", "Dex Marlow", "margin", "30 of 30 won", "chapter 3",
-                        "early", "late", "launch", "boost", "band"})
-    EXPECT_NE(table.find(s), std::string::npos) << s;
-}
-
-TEST(Balance, ThePerfectDriverWinsEveryLevelAndTheRacesCloseUpWithinEachChapter) {
-  const auto perfect = Rows(DriverKind::perfect);
+  // The perfect driver wins every level, and the races close up within each chapter.
   for (int level = 1; level <= 30; ++level) {
     EXPECT_EQ(perfect.at(level)->slip.outcome, "win") << "level " << level;
     EXPECT_GT(MarginOf(perfect, level), 0) << "level " << level;
@@ -93,23 +87,27 @@ TEST(Balance, ThePerfectDriverWinsEveryLevelAndTheRacesCloseUpWithinEachChapter)
       EXPECT_LT(MarginOf(perfect, first), MarginOf(perfect, first - 10)) << "each chapter opens harder";
     }
   }
-}
 
-TEST(Balance, TheSloppyDriverWinsTheFirstLevelsAndLosesMostFromLevelFiveOn) {
-  const auto sloppy = Rows(DriverKind::sloppy);
+  // The sloppy driver wins the first three levels and loses most from level 5 on.
   int lostFrom5 = 0;
   for (int level = 1; level <= 30; ++level) {
     const bool won = sloppy.at(level)->slip.outcome == "win";
     if (level <= 3) {
-      EXPECT_TRUE(won) << "level " << level;
+      EXPECT_TRUE(won) << "sloppy, level " << level;
     }
     if (level >= 5 && !won) ++lostFrom5;
   }
   EXPECT_GT(lostFrom5, 26 / 2) << "of the 26 levels from 5 on";
+
+  // The sub-command's table shows it all.
+  const std::string table = FormatBalance(Table());
+  for (const char* s : {"perfect", "sloppy", "Sable Quinn", "Dex Marlow", "margin", "30 of 30 won", "chapter 3"})
+    EXPECT_NE(table.find(s), std::string::npos) << s;
 }
 
-TEST(Balance, EveryCarRewardsSkill) {
+TEST(Balance, EveryCarRewardsSkillOnAStripThatReadsLikeARealOne) {
   ASSERT_EQ(Cars().size(), ShippedContent()->cars.size());
+  std::optional<double> slower;
   for (const CarBalance& c : Cars()) {
     SCOPED_TRACE("car " + std::to_string(c.car));
     ASSERT_EQ(c.perfect.shifts.size(), 4u) << "the perfect driver uses every gear";
@@ -119,16 +117,10 @@ TEST(Balance, EveryCarRewardsSkill) {
     for (double band : c.bandSeconds) EXPECT_GE(band, 0.35);
     EXPECT_GE(c.boostValue, 0.1) << "boost 0.30 against 0.15";
     EXPECT_GE(c.launchCost, 0.15) << "the perfect launch";
+    EXPECT_GT(c.MeanEarlyCost(), 0);
     EXPECT_GT(c.MeanLateCost(), 0);
     EXPECT_LE(c.MeanEarlyCost(), 3 * c.MeanLateCost()) << "an early shift against a late one";
-    EXPECT_GT(c.MeanEarlyCost(), 0);
-  }
-}
 
-TEST(Balance, TheStripReadsLikeARealOne) {
-  std::optional<double> slower;
-  for (const CarBalance& c : Cars()) {
-    SCOPED_TRACE("car " + std::to_string(c.car));
     const RacerSlip& p = c.perfect.player;
     ASSERT_EQ(p.splits.size(), 5u);
     ASSERT_TRUE(p.splits.front().time && p.splits.back().time && p.splits.back().speedKmh);
@@ -146,6 +138,9 @@ TEST(Balance, TheStripReadsLikeARealOne) {
   }
   EXPECT_NEAR(*Cars().front().perfect.player.Quarter(), 15, 0.6);
   EXPECT_NEAR(*Cars().back().perfect.player.Quarter(), 10, 0.7);
+
+  const std::string table = FormatBalance({}, Cars());
+  for (const char* s : {"early", "late", "launch", "boost", "band"}) EXPECT_NE(table.find(s), std::string::npos) << s;
 }
 
 }  // namespace
