@@ -80,13 +80,15 @@ int RunBalanceCommand(const std::filesystem::path& assets, bool json) {
       RunBalance(content, {DriverKind::perfect, DriverKind::sloppy}, [](const BalanceRow& r) {
         std::cerr << "\rbalance: " << DriverName(r.driver) << " level " << r.level << "   " << std::flush;
       });
+  const std::vector<CarBalance> cars = RunCarBalance(
+      content, [](const CarBalance& c) { std::cerr << "\rbalance: car " << c.car << "            " << std::flush; });
   std::cerr << "\r" << std::string(40, ' ') << "\r";
   sl::debug::SetEchoToStderr(true);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (json) {
-    std::cout << BalanceJson(rows, wall) << "\n";
+    std::cout << BalanceJson(rows, wall, cars) << "\n";
   } else {
-    std::cout << FormatBalance(rows);
+    std::cout << FormatBalance(rows, cars);
   }
   return 0;
 }

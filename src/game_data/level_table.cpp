@@ -21,7 +21,9 @@ constexpr sl::data::NumberField kLevelNumbers[] = {
     {"boost", 0, 10},  // engine power during a boost (the perfect launch is 1)
     {"slot", 0, LevelTable::kSlotCount - 1, true},
     {"car", 0, kCarCount - 1, true},
-    {"speed", 0, 1},  // share of full accelerator; 0 is refused below
+    {"speed", 0, 1},     // share of full accelerator; 0 is refused below
+    {"pace", 0.1, 2},    // speed factor of the rival route's waypoints
+    {"power", 0.01, 1},  // an opponent's engine power (a boost gives the player 0.15 to 0.30)
 };
 
 [[noreturn]] void Fail(std::string_view source, const std::string& what) {
@@ -97,6 +99,7 @@ LevelTable LevelTable::ParseChecked(std::string_view text, std::string_view sour
     info.rival = String(entry, "rival", source, where);
     info.difficulty.Drag_Value = Number(entry, "drag", source, where);
     info.difficulty.Boost_Value = Number(entry, "boost", source, where);
+    if (entry.contains("pace")) info.rivalPace = Number(entry, "pace", source, where);
   }
   for (int n = 1; n <= kLevelCount; ++n)
     if (!seenLevel[static_cast<std::size_t>(n - 1)]) Fail(source, fmt::format("level {} is missing", n));
@@ -114,6 +117,7 @@ LevelTable LevelTable::ParseChecked(std::string_view text, std::string_view sour
     info.car = Integer(entry, "car", source, where);
     info.speed = Number(entry, "speed", source, where);
     if (info.speed <= 0) Fail(source, where + ": \"speed\" must be above 0");
+    if (entry.contains("power")) info.power = Number(entry, "power", source, where);
     if (auto it = entry.find("jet"); it != entry.end()) {
       if (!it->is_boolean()) Fail(source, where + ": \"jet\" must be true or false");
       info.jet = it->get<bool>();

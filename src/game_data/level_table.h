@@ -30,14 +30,19 @@ struct LevelInfo {
   std::string chapter, description, task;  ///< the race's interface texts
   std::string rival;                       ///< the rival's display name
   LevelDifficulty difficulty;
+  /// The speed factor of the rival route's waypoints on this level (VehicleWaypoint::speed, times
+  /// the driver's own speed, at most full accelerator): how hard the rival is pushed on this road.
+  float rivalPace = 1;
 };
 
 /// One opponent slot of the gameplay scene (the index into GameManager::Enemy_Cars).
 struct OpponentSlotInfo {
   int slot = 0;      ///< 0..20; 0 serves a race launched with no level number
   int car = 0;       ///< car template index (garage order) the opponent is built from
-  float speed = 1;   ///< its driver's share of full accelerator, 0..1; rises with the slot
+  float speed = 1;   ///< its driver's share of full accelerator, 0..1 (the route's pace scales it)
   bool jet = false;  ///< a jet that takes off from the track's take-off zone
+  /// Its engine's power (GasMotor::power, which the player's boosts replace); 0: the car's own.
+  float power = 0;
 };
 
 /// A malformed level file: the message names the file (when loaded from one) and the problem.

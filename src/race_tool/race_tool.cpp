@@ -9,6 +9,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <numeric>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -137,6 +138,80 @@ std::unique_ptr<RaceDriver> MakeDriver(DriverKind kind) {
       return std::make_unique<IdleDriver>();
   }
   return std::make_unique<IdleDriver>();
+}
+
+std::string PlannedDriver::Name() const {
+  std::string name = plan_.perfectLaunch ? "perfect" : "perfect but the launch";
+  switch (plan_.mistake) {
+    case DriverPlan::Mistake::none:
+      break;
+    case DriverPlan::Mistake::early:
+      name += fmt::format(", early out of gear {}", plan_.fromGear);
+      break;
+    case DriverPlan::Mistake::late:
+      name += fmt::format(", late out of gear {}", plan_.fromGear);
+      break;
+    case DriverPlan::Mistake::hold:
+      name += fmt::format(", holding gear {}", plan_.fromGear);
+      break;
+  }
+  return name;
+}
+
+std::optional<double> PlannedDriver::BandSeconds() const {
+  if (!bandStart_) return std::nullopt;
+  return bandEnd_.value_or(lastSeen_) - *bandStart_;
+}
+
+void PlannedDriver::Act(HeadlessRace& race) {
+  using Mistake = DriverPlan::Mistake;
+  if (race.LaunchGaugeShown()) {
+    race.HoldAccelerator(!plan_.perfectLaunch || race.LaunchNeedleReading() > race.LaunchBandMiddle());
+    return;
+  }
+  race.HoldAccelerator(true);
+  const UIController* ui = race.Interface();
+  const GameManager* gm = race.Race();
+  const Car_Inputs_Custom* inputs = gm ? gm->_Inputs.Get() : nullptr;
+  const bool prompt = ui && HeadlessRace::Shown(ui->Shift_Perfect_Prompt);
+  const bool early = ui && HeadlessRace::Shown(ui->Shift_Early_Prompt);
+  const bool late = ui && HeadlessRace::Shown(ui->Shift_Late_Prompt);
+  const double now = race.SceneTime();
+  if (!GameManager::GameOver) lastSeen_ = now;  // the band is measured to the finish line at most
+  const bool slipping = plan_.mistake != Mistake::none && gm && gm->CurrentGear == plan_.fromGear;
+
+  if (!slipping) {
+    if (prompt && !promptBefore_) race.TapGearUp();
+  } else if (inputs) {
+    // Right after the shift into this gear the falling revs cross the prompts too: the slip
+    // waits for them to climb from below.
+    const float pitch = inputs->Curren_Shift_Value;
+    if (pitch < inputs->Early_Shift_Value - 0.05f) armed_ = true;
+    if (armed_) switch (plan_.mistake) {
+        case Mistake::early:
+          if (early) {
+            race.TapGearUp();
+            armed_ = false;
+          }
+          break;
+        case Mistake::late:
+          if (late && !lateBefore_ && !due_) due_ = now + SloppyDriver::kDelay;
+          if (due_ && now >= *due_ - 1e-6) {
+            race.TapGearUp();
+            due_.reset();
+            armed_ = false;
+          }
+          break;
+        case Mistake::hold:
+          if (!bandStart_ && pitch >= inputs->Early_Shift_Value) bandStart_ = now;
+          if (bandStart_ && !bandEnd_ && pitch > inputs->Late_Shift_Value) bandEnd_ = now;
+          break;
+        case Mistake::none:
+          break;
+      }
+  }
+  promptBefore_ = prompt;
+  lateBefore_ = late;
 }
 
 // ---------------------------------------------------------------- the headless race
@@ -431,6 +506,7 @@ TimeSlip HeadlessRace::Slip() const {
   slip.handOver = handOver_;
   slip.perfectLaunch = perfectLaunch_;
   slip.rivalSlot = LevelTable::OpponentSlot(setup_.level);
+  if (const LevelInfo* level = content_->levels->Level(setup_.level)) slip.rivalPace = level->rivalPace;
   if (const OpponentSlotInfo* slot = content_->levels->Slot(slip.rivalSlot)) {
     slip.rivalDriverSpeed = slot->speed;
     slip.rivalJet = slot->jet;
@@ -517,6 +593,7 @@ nlohmann::json SlipJson(const TimeSlip& s) {
   nlohmann::json rival = RacerJson(s.rival);
   rival["slot"] = s.rivalSlot;
   rival["driver_speed"] = s.rivalDriverSpeed;
+  rival["pace"] = s.rivalPace;
   rival["jet"] = s.rivalJet;
   if (s.rivalJet) rival["take_off"] = OptionalNumber(s.takeOff);
   return {{"outcome", s.outcome},
@@ -609,7 +686,83 @@ std::vector<BalanceRow> RunBalance(const std::shared_ptr<const GameplayContent>&
   return rows;
 }
 
-std::string FormatBalance(const std::vector<BalanceRow>& rows) {
+double CarBalance::LastShiftShare() const {
+  const auto quarter = perfect.player.Quarter();
+  if (perfect.shifts.empty() || !quarter || *quarter <= 0) return 0;
+  return perfect.shifts.back().time / *quarter;
+}
+
+namespace {
+
+double Mean(const std::vector<double>& v) {
+  return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+}
+
+/// The first level whose boost is `boost`, or 0.
+int FirstLevelWithBoost(const GameplayContent& content, float boost) {
+  for (const LevelInfo& l : content.levels->Levels())
+    if (std::fabs(l.difficulty.Boost_Value - boost) < 1e-4f) return l.level;
+  return 0;
+}
+
+struct PlannedRun {
+  TimeSlip slip;
+  std::optional<double> band;
+};
+
+PlannedRun RunPlanned(const std::shared_ptr<const GameplayContent>& content, int level, int car, DriverPlan plan) {
+  HeadlessRace race(content, {.level = level, .car = car, .stopAtOutcome = true});
+  PlannedDriver driver(plan);
+  while (!race.Done() && !(plan.mistake == DriverPlan::Mistake::hold && driver.BandLeft())) race.Frame(driver);
+  PlannedRun run{race.Slip(), driver.BandSeconds()};
+  run.slip.driver = driver.Name();
+  return run;
+}
+
+/// Seconds `slower` lost against `faster` over the 1/4 mile (NaN when either never got there).
+double Lost(const TimeSlip& slower, const TimeSlip& faster) {
+  const auto a = slower.player.Quarter(), b = faster.player.Quarter();
+  return a && b ? *a - *b : std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
+double CarBalance::MeanEarlyCost() const { return Mean(earlyCost); }
+double CarBalance::MeanLateCost() const { return Mean(lateCost); }
+
+std::vector<CarBalance> RunCarBalance(const std::shared_ptr<const GameplayContent>& content,
+                                      const std::function<void(const CarBalance&)>& progress) {
+  using Mistake = DriverPlan::Mistake;
+  const int level = FirstLevelWithBoost(*content, 0.25f);
+  const int low = FirstLevelWithBoost(*content, 0.15f), high = FirstLevelWithBoost(*content, 0.30f);
+  // Gear-ups the race accepts: the perfect driver shifts out of gears 1 to this.
+  int upshifts = 0;
+  std::vector<CarBalance> out;
+  for (int car = 0; car < static_cast<int>(content->cars.size()); ++car) {
+    CarBalance b;
+    b.car = car;
+    b.level = level;
+    b.perfect = RunPlanned(content, level, car, {}).slip;
+    upshifts = static_cast<int>(b.perfect.shifts.size());
+    for (int gear = 1; gear <= upshifts; ++gear) {
+      const PlannedRun held = RunPlanned(content, level, car, {.fromGear = gear, .mistake = Mistake::hold});
+      b.bandSeconds.push_back(held.band.value_or(0));
+      b.earlyCost.push_back(
+          Lost(RunPlanned(content, level, car, {.fromGear = gear, .mistake = Mistake::early}).slip, b.perfect));
+      b.lateCost.push_back(
+          Lost(RunPlanned(content, level, car, {.fromGear = gear, .mistake = Mistake::late}).slip, b.perfect));
+    }
+    b.launchCost = Lost(RunPlanned(content, level, car, {.perfectLaunch = false}).slip, b.perfect);
+    b.boostLowLevel = low;
+    b.boostHighLevel = high;
+    b.boostValue = Lost(RunPlanned(content, low, car, {}).slip, RunPlanned(content, high, car, {}).slip);
+    if (progress) progress(b);
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
+std::string FormatBalance(const std::vector<BalanceRow>& rows, const std::vector<CarBalance>& cars) {
   std::vector<DriverKind> drivers;
   for (const BalanceRow& r : rows)
     if (std::find(drivers.begin(), drivers.end(), r.driver) == drivers.end()) drivers.push_back(r.driver);
@@ -622,7 +775,8 @@ std::string FormatBalance(const std::vector<BalanceRow>& rows) {
   std::ostringstream out;
   out << "Balance: every level with the best car the coins of the earlier wins buy (200 a win, garage prices).\n"
          "margin = the rival's 1/4 mile minus yours (positive: you were ahead); time = your race clock.\n\n";
-  out << fmt::format("{:>5} {:<16} {:>4} {:>3} {:>5} {:>3}", "level", "rival", "slot", "car", "speed", "jet");
+  out << fmt::format("{:>5} {:<16} {:>4} {:>3} {:>5} {:>4} {:>3}", "level", "rival", "slot", "car", "speed", "pace",
+                     "jet");
   for (DriverKind d : drivers)
     out << fmt::format(" | {:<7} {:>3} {:>4} {:>8} {:>6}", DriverName(d), "car", "won", "margin", "time");
   out << "\n";
@@ -632,8 +786,8 @@ std::string FormatBalance(const std::vector<BalanceRow>& rows) {
       if ((first = find(level, d))) break;
     if (!first) continue;
     const TimeSlip& s = first->slip;
-    out << fmt::format("{:>5} {:<16} {:>4} {:>3} {:>5.2f} {:>3}", level, s.rival.name.substr(0, 16), s.rivalSlot,
-                       s.rival.car, s.rivalDriverSpeed, s.rivalJet ? "jet" : "");
+    out << fmt::format("{:>5} {:<16} {:>4} {:>3} {:>5.2f} {:>4.2f} {:>3}", level, s.rival.name.substr(0, 16),
+                       s.rivalSlot, s.rival.car, s.rivalDriverSpeed, s.rivalPace, s.rivalJet ? "jet" : "");
     for (DriverKind d : drivers) {
       const BalanceRow* r = find(level, d);
       if (!r) continue;
@@ -666,10 +820,52 @@ std::string FormatBalance(const std::vector<BalanceRow>& rows) {
         "{}: {} of 30 won; lost {} of {} from level 5 and {} of {} from level 20; longest race {:.2f} s\n",
         DriverName(d), wins, lossesFrom5, from5, lossesFrom20, from20, longest);
   }
+  // How the perfect driver's margin runs through each chapter.
+  for (int chapter = 0; chapter * 10 < LevelTable::kLevelCount; ++chapter) {
+    const int first = chapter * 10 + 1, last = first + 9;
+    const BalanceRow* a = find(first, DriverKind::perfect);
+    const BalanceRow* z = find(last, DriverKind::perfect);
+    if (!a || !z || !a->slip.Margin() || !z->slip.Margin()) continue;
+    double growth = -std::numeric_limits<double>::infinity();
+    for (int level = first + 1; level <= last; ++level) {
+      const BalanceRow* p = find(level - 1, DriverKind::perfect);
+      const BalanceRow* q = find(level, DriverKind::perfect);
+      if (p && q && p->slip.Margin() && q->slip.Margin())
+        growth = std::max(growth, *q->slip.Margin() - *p->slip.Margin());
+    }
+    out << fmt::format(
+        "chapter {} (perfect): margin {:+.2f} s at level {}, {:+.2f} s at level {}; largest rise {:+.2f} s\n",
+        chapter + 1, *a->slip.Margin(), first, *z->slip.Margin(), last, growth);
+  }
+  if (cars.empty()) return out.str();
+
+  const auto costs = [](const std::vector<double>& v) {
+    std::string text;
+    for (double c : v) text += fmt::format("{}{:+.2f}", text.empty() ? "" : " ", c);
+    return text;
+  };
+  out << "\nSkill by car, each figure the difference of two runs (1/4 mile, s): perfect run on level "
+      << cars.front().level << "; one shift early or late, per upshift into 2nd, 3rd, ...; no perfect launch; "
+      << "boost 0.30 (level " << cars.front().boostHighLevel << ") against 0.15 (level " << cars.front().boostLowLevel
+      << "). band = seconds the revs stay in the perfect band of each gear held.\n";
+  out << fmt::format("{:>3} {:>7} {:>7} {:>6} {:>6} {:>6}  {:<24} {:<24} {:<24} {:>7} {:>6}\n", "car", "1/4", "trap",
+                     "60 ft", "last", "min", "band", "early", "late", "launch", "boost");
+  for (const CarBalance& c : cars) {
+    const RacerSlip& p = c.perfect.player;
+    const Split* sixty = p.splits.empty() ? nullptr : &p.splits.front();
+    const double minBand = c.bandSeconds.empty() ? 0 : *std::min_element(c.bandSeconds.begin(), c.bandSeconds.end());
+    out << fmt::format(
+        "{:>3} {:>7} {:>7} {:>6} {:>5.0f}% {:>6.2f}  {:<24} {:<24} {:<24} {:>+7.2f} {:>+6.2f}\n", c.car,
+        p.Quarter() ? fmt::format("{:.2f}", *p.Quarter()) : "-",
+        p.splits.empty() || !p.splits.back().speedKmh ? "-" : fmt::format("{:.0f}", *p.splits.back().speedKmh),
+        sixty && sixty->time ? fmt::format("{:.2f}", *sixty->time) : "-", 100 * c.LastShiftShare(), minBand,
+        costs(c.bandSeconds), costs(c.earlyCost), costs(c.lateCost), c.launchCost, c.boostValue);
+  }
+  out << "last = the last upshift as a share of the race; trap speed in km/h.\n";
   return out.str();
 }
 
-std::string BalanceJson(const std::vector<BalanceRow>& rows, double wallSeconds) {
+std::string BalanceJson(const std::vector<BalanceRow>& rows, double wallSeconds, const std::vector<CarBalance>& cars) {
   nlohmann::json races = nlohmann::json::array();
   double simulated = 0;
   for (const BalanceRow& r : rows) {
@@ -679,8 +875,25 @@ std::string BalanceJson(const std::vector<BalanceRow>& rows, double wallSeconds)
     simulated += r.slip.simulatedSeconds;
   }
   // The wall time is the one field that differs between runs; it stays out of the races.
-  return nlohmann::json{{"races", std::move(races)}, {"simulated_seconds", simulated}, {"wall_seconds", wallSeconds}}
-      .dump();
+  nlohmann::json out{{"races", std::move(races)}, {"simulated_seconds", simulated}, {"wall_seconds", wallSeconds}};
+  if (!cars.empty()) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const CarBalance& c : cars)
+      list.push_back({{"car", c.car},
+                      {"level", c.level},
+                      {"perfect", SlipJson(c.perfect)},
+                      {"last_shift_share", c.LastShiftShare()},
+                      {"band_seconds", c.bandSeconds},
+                      {"early_shift_cost", c.earlyCost},
+                      {"late_shift_cost", c.lateCost},
+                      {"mean_early_shift_cost", c.MeanEarlyCost()},
+                      {"mean_late_shift_cost", c.MeanLateCost()},
+                      {"launch_cost", c.launchCost},
+                      {"boost_value", c.boostValue},
+                      {"boost_levels", {c.boostLowLevel, c.boostHighLevel}}});
+    out["cars"] = std::move(list);
+  }
+  return out.dump();
 }
 
 }  // namespace game

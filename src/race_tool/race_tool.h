@@ -67,6 +67,37 @@ class RaceDriver {
 };
 std::unique_ptr<RaceDriver> MakeDriver(DriverKind kind);
 
+/// The perfect driver with at most one deliberate slip, for measuring what a mistake costs and how
+/// long a gear's perfect band lasts. The balance run makes these; anyone may.
+struct DriverPlan {
+  enum class Mistake {
+    none,
+    early,  ///< taps SHIFT UP as soon as the "too early" prompt shows (revs just below the band)
+    late,   ///< taps SHIFT UP 0.25 s after the revs leave the band, as the sloppy driver
+    hold,   ///< never shifts out of that gear: the run ends once the revs have left its band
+  };
+  bool perfectLaunch = true;  ///< false: GAS floored from the lights, as the sloppy driver
+  int fromGear = 0;           ///< the gear whose upshift goes wrong (1 = the shift into 2nd)
+  Mistake mistake = Mistake::none;
+};
+class PlannedDriver : public RaceDriver {
+ public:
+  explicit PlannedDriver(DriverPlan plan) : plan_(plan) {}
+  std::string Name() const override;
+  void Act(HeadlessRace& race) override;
+  /// With Mistake::hold: seconds of game time the revs have stayed within the held gear's perfect
+  /// band (bounds included), up to when they left it or to the last frame; none before they got there.
+  std::optional<double> BandSeconds() const;
+  bool BandLeft() const { return bandEnd_.has_value(); }
+
+ private:
+  DriverPlan plan_;
+  bool promptBefore_ = true, lateBefore_ = true;
+  bool armed_ = false;  ///< the revs of the slipping gear have been below the early prompt
+  std::optional<double> due_, bandStart_, bandEnd_;
+  double lastSeen_ = 0;
+};
+
 // ---------------------------------------------------------------- time slip
 
 struct Split {
@@ -107,6 +138,7 @@ struct TimeSlip {
   int refusedShifts = 0;  ///< gear-up taps the race refused (gear limit, no car yet)
   int rivalSlot = 0;
   float rivalDriverSpeed = 0;
+  float rivalPace = 1;  ///< the level's speed factor on the rival's route
   bool rivalJet = false;
   std::optional<double> takeOff;  ///< s from the release when the jet left the ground
   double rivalMaxHeight = 0;      ///< m above the road
@@ -231,12 +263,40 @@ struct BalanceRow {
 std::vector<BalanceRow> RunBalance(const std::shared_ptr<const GameplayContent>& content,
                                    const std::vector<DriverKind>& drivers,
                                    const std::function<void(const BalanceRow&)>& progress = {});
+/// What skill is worth in one car, each figure the difference of two runs on the same level.
+/// Times are the 1/4 mile split, s.
+struct CarBalance {
+  int car = 0;
+  int level = 0;     ///< the level of the perfect run and the mistakes (the first with boost 0.25)
+  TimeSlip perfect;  ///< the perfect driver there
+  /// Per gear from 1st to the last one shifted out of: how long the revs stay in the perfect band
+  /// when the gear is held (the perfect driver up to it), s.
+  std::vector<double> bandSeconds;
+  /// Per upshift (into 2nd first): what that one shift costs made early or late, s.
+  std::vector<double> earlyCost, lateCost;
+  double launchCost = 0;  ///< no perfect launch, every shift perfect
+  /// Boost 0.30 against 0.15 (the first level with each), the same perfect shifts.
+  double boostValue = 0;
+  int boostLowLevel = 0, boostHighLevel = 0;
+
+  /// The last upshift's time as a share of the race time.
+  double LastShiftShare() const;
+  double MeanEarlyCost() const;
+  double MeanLateCost() const;
+};
+
+/// Every car of the garage through CarBalance's runs. `progress` (optional) hears each car.
+std::vector<CarBalance> RunCarBalance(const std::shared_ptr<const GameplayContent>& content,
+                                      const std::function<void(const CarBalance&)>& progress = {});
+
 /// The best car (highest garage index) whose price is within `coins`.
 int BestAffordableCar(const GameplayContent& content, int coins);
-std::string FormatBalance(const std::vector<BalanceRow>& rows);
+/// The level table (with each chapter's margins) and, when given, the cars' table.
+std::string FormatBalance(const std::vector<BalanceRow>& rows, const std::vector<CarBalance>& cars = {});
 /// The balance run as one JSON object: "races" (each race's time slip, as TimeSlipJson, with its
-/// "coins_before"), their total "simulated_seconds", and "wall_seconds", the run's wall time (the
-/// only field that differs between runs).
-std::string BalanceJson(const std::vector<BalanceRow>& rows, double wallSeconds);
+/// "coins_before"), their total "simulated_seconds", "cars" (each CarBalance; absent when none
+/// were given), and "wall_seconds", the run's wall time (the only field that differs between runs).
+std::string BalanceJson(const std::vector<BalanceRow>& rows, double wallSeconds,
+                        const std::vector<CarBalance>& cars = {});
 
 }  // namespace game

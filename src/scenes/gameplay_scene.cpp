@@ -137,8 +137,9 @@ struct Route {
   GameObject* first = nullptr;
 };
 
-/// A chain of waypoints down a lane, at road level, from just past the start into the run-off.
-Route BuildRoute(sl::Engine& e, const std::string& name, float laneX) {
+/// A chain of waypoints down a lane, at road level, from just past the start into the run-off;
+/// `pace` is each waypoint's speed factor.
+Route BuildRoute(sl::Engine& e, const std::string& name, float laneX, float pace = 1) {
   Route r;
   r.group = e.CreateObject(name);
   VehicleWaypoint* previous = nullptr;
@@ -146,7 +147,7 @@ Route BuildRoute(sl::Engine& e, const std::string& name, float laneX) {
     GameObject* o = Child(e, "Waypoint " + std::to_string(static_cast<int>(z)), r.group, {laneX, 0.05f, z});
     auto* w = o->AddComponent<VehicleWaypoint>();
     w->radius = 5;
-    w->speed = 1;
+    w->speed = pace;
     if (previous) {
       previous->nextPoint = w;
     } else {
@@ -309,6 +310,8 @@ GameObject* BuildOpponent(sl::Engine& e, const CarSpec& spec, const OpponentSlot
   car->transform.SetPosition({strip::kRivalLaneX, 0, strip::kStagingZ});
   auto* gearbox = car->GetComponentInChildren<GearboxTransmission>(true);
   gearbox->automatic = true;
+  if (slot.power > 0)
+    if (auto* motor = car->GetComponentInChildren<GasMotor>(true)) motor->power = slot.power;
   auto* root = car->GetComponent<VehicleParent>();
   root->brakeIsReverse = true;
   auto* assist = car->GetComponent<VehicleAssist>();
@@ -910,8 +913,9 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content, cons
   const StripBuild strip = BuildStrip(engine, StripLookForChapter(level ? level->chapter : ""));
   const CameraRig cameras = BuildCameras(engine);
   const Route playerRoute = BuildRoute(engine, "Player Route", strip::kPlayerLaneX);
-  const Route rivalRoute = BuildRoute(engine, "Rival Route", strip::kRivalLaneX);
-  const Route jetRoute = BuildRoute(engine, "Jet Route", strip::kRivalLaneX);
+  const LevelInfo* level = content.levels->Level(GameManager::CurrentLevelNo);
+  const Route rivalRoute = BuildRoute(engine, "Rival Route", strip::kRivalLaneX, level ? level->rivalPace : 1);
+  const Route jetRoute = BuildRoute(engine, "Jet Route", strip::kRivalLaneX, level ? level->rivalPace : 1);
 
   GameObject* race = engine.CreateObject("Race");
   auto* gm = race->AddComponent<GameManager>();

@@ -120,6 +120,14 @@ TEST(RaceCommand, BalanceJsonHoldsEveryRaceWithItsGameTimeAndTheRunsWallTimeApar
   }
   EXPECT_DOUBLE_EQ(j.at("simulated_seconds").get<double>(), simulated);
   EXPECT_GT(j.at("wall_seconds").get<double>(), 0);
+  // What skill is worth, per car, beside the races.
+  ASSERT_EQ(j.at("cars").size(), 10u);
+  for (const auto& car : j.at("cars")) {
+    for (const char* key : {"early_shift_cost", "late_shift_cost", "band_seconds"})
+      EXPECT_EQ(car.at(key).size(), car.at("perfect").at("shifts").size()) << key;
+    for (const char* key : {"launch_cost", "boost_value", "last_shift_share"})
+      EXPECT_TRUE(car.at(key).is_number()) << key;
+  }
 }
 
 /// What `ldd` lists for a program ("" when it cannot be run).

@@ -90,6 +90,20 @@ TEST(LevelTable, RivalsGetNoWeakerAlongTheMap) {
   EXPECT_GT(Shipped().Slot(11)->speed, Shipped().Slot(10)->speed);
 }
 
+TEST(LevelTable, ARivalsPaceAndEnginePowerAreReadWhereGivenAndDefaultElsewhere) {
+  using nlohmann::json;
+  json j = json::parse(AssetText());
+  for (json& level : j["levels"]) level.erase("pace");
+  for (json& slot : j["opponents"]) slot.erase("power");
+  j["levels"][11]["pace"] = 1.25;
+  j["opponents"][4]["power"] = 0.2;
+  const LevelTable table = LevelTable::Parse(j.dump(), "test.json");
+  EXPECT_FLOAT_EQ(table.Level(12)->rivalPace, 1.25f);
+  EXPECT_FLOAT_EQ(table.Level(2)->rivalPace, 1) << "the slot's own driver, unscaled";
+  EXPECT_FLOAT_EQ(table.Slot(4)->power, 0.2f);
+  EXPECT_FLOAT_EQ(table.Slot(5)->power, 0) << "the car's own engine";
+}
+
 // Each case breaks the shipped file in one way; the loader must say what is wrong.
 TEST(LevelTable, MalformedFilesAreRefusedWithTheReason) {
   using nlohmann::json;
@@ -111,6 +125,9 @@ TEST(LevelTable, MalformedFilesAreRefusedWithTheReason) {
       {"zero speed", [](json& j) { j["opponents"][3]["speed"] = 0; }, "\"speed\" must be above 0"},
       {"unknown car", [](json& j) { j["opponents"][3]["car"] = 10; }, "\"car\" = 10"},
       {"no opponents", [](json& j) { j.erase("opponents"); }, "missing \"opponents\""},
+      {"pace out of range", [](json& j) { j["levels"][0]["pace"] = 5; }, "\"pace\" = 5"},
+      {"power as text", [](json& j) { j["opponents"][3]["power"] = "strong"; }, "\"power\" must be a number"},
+      {"zero power", [](json& j) { j["opponents"][3]["power"] = 0; }, "\"power\" = 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

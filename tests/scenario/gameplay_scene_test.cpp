@@ -190,6 +190,9 @@ TEST(GameplayScene, EveryOpponentSlotIsACarFromTheDataSwitchedOffButTheLevels) {
     const auto* driver = car->GetComponent<FollowAI>();
     ASSERT_NE(driver, nullptr);
     EXPECT_FLOAT_EQ(driver->speed, slot.speed);
+    EXPECT_FLOAT_EQ(car->GetComponentInChildren<GasMotor>(true)->power,
+                    slot.power > 0 ? slot.power : content.OpponentCar(slot.slot).power)
+        << "its own engine";
     const sl::GameObject* first = driver->target.Get();
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first->GetComponent<VehicleWaypoint>(), nullptr);
@@ -221,6 +224,21 @@ TEST(GameplayScene, EveryOpponentSlotIsACarFromTheDataSwitchedOffButTheLevels) {
   const sl::GameObject* jetRoute = zones[0]->_go_Waypoints.Get();
   ASSERT_NE(jetRoute, nullptr);
   EXPECT_TRUE(gm.Enemy_Car->GetComponent<FollowAI>()->target->transform.IsChildOf(jetRoute->transform));
+}
+
+TEST(GameplayScene, TheRivalsRouteCarriesTheLevelsPace) {
+  for (const int level : {2, 12}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    Scene s(level);
+    const float pace = ShippedContent()->levels->Level(level)->rivalPace;
+    const sl::GameObject* first = s.gm().Enemy_Car->GetComponent<FollowAI>()->target.Get();
+    ASSERT_NE(first, nullptr);
+    int waypoints = 0;
+    for (const VehicleWaypoint* w = first->GetComponent<VehicleWaypoint>(); w; w = w->nextPoint.Get(), ++waypoints)
+      EXPECT_FLOAT_EQ(w->speed, pace);
+    EXPECT_GT(waypoints, 3);
+  }
+  EXPECT_GT(ShippedContent()->levels->Level(12)->rivalPace, 1) << "the second chapter pushes its rivals harder";
 }
 
 TEST(GameplayScene, TheSharedRouteRunsDownThePlayersLaneIntoTheRunOff) {

@@ -96,7 +96,8 @@ TEST(WholeRace, ALostRaceHandsTheLossOverSevenSecondsAfterThePlayerCrosses) {
   EXPECT_LT(*s.rival.time, *s.player.time);
   EXPECT_NEAR(*s.rival.time, *s.rival.Quarter(), 2 * kFrame);
   EXPECT_FALSE(s.perfectLaunch);
-  ASSERT_EQ(s.shifts.size(), 4u);
+  // Fourth is tall: shifting late, the line comes before its revs have left the band.
+  ASSERT_EQ(s.shifts.size(), 3u);
   for (const ShiftRecord& r : s.shifts) {
     EXPECT_EQ(r.judgement, "late") << "into gear " << r.toGear;
     EXPECT_GT(r.pitch, ShippedContent()->cars[4].Late_Shift_Value);
@@ -188,12 +189,13 @@ class PausingDriver : public RaceDriver {
 };
 
 TEST(WholeRace, APauseAfterTheJetTakesOffLeavesTheMarginAsItWas) {
-  const auto& [plain, coins] = SharedRace(10, 3, DriverKind::perfect);
+  // Level 30's jet: the one jet race the best car still wins clearly.
+  const auto& [plain, coins] = SharedRace(30, 9, DriverKind::perfect);
   ASSERT_TRUE(plain.rivalJet);
   ASSERT_TRUE(plain.Margin());
   ASSERT_GT(*plain.Margin(), 1) << "the race this test pauses is a clear win";
 
-  HeadlessRace race(ShippedContent(), {.level = 10, .car = 3, .stopAtOutcome = true});
+  HeadlessRace race(ShippedContent(), {.level = 30, .car = 9, .stopAtOutcome = true});
   InstallShippedAds(race.GetEngine());
 
   PausingDriver driver(30);

@@ -98,7 +98,7 @@ TEST(GameWindow, ShowsTheRoadBothCarsAndTheGaugesOnceTheRaceIsOn) {
   if (!window) GTEST_SKIP() << "no window: " << error;
   sl::WindowedRuntime* run = window->run.get();
   sl::Engine& engine = window->engine();
-  window->Start(3, 2);  // the yellow car against the blue one
+  window->Start(4, 2);  // the yellow car against the blue one
 
   sl::testing::TempDir dir;
   sl::RunOptions frames;
