@@ -913,7 +913,6 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content, cons
   const StripBuild strip = BuildStrip(engine, StripLookForChapter(level ? level->chapter : ""));
   const CameraRig cameras = BuildCameras(engine);
   const Route playerRoute = BuildRoute(engine, "Player Route", strip::kPlayerLaneX);
-  const LevelInfo* level = content.levels->Level(GameManager::CurrentLevelNo);
   const Route rivalRoute = BuildRoute(engine, "Rival Route", strip::kRivalLaneX, level ? level->rivalPace : 1);
   const Route jetRoute = BuildRoute(engine, "Jet Route", strip::kRivalLaneX, level ? level->rivalPace : 1);
 

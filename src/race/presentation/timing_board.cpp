@@ -19,7 +19,7 @@ unsigned Segments(char c) { return c >= '0' && c <= '9' ? kDigitSegments[static_
 }  // namespace
 
 std::string TimingBoard::ElapsedText(float seconds) {
-  const std::string clock = GameManager::ClockText(seconds);  // "SS : CC"
+  std::string clock = GameManager::ClockText(seconds);  // "SS : CC"
   const std::size_t colon = clock.find(" : ");
   if (colon == std::string::npos) return clock;
   return clock.substr(0, colon) + '.' + clock.substr(colon + 3);
