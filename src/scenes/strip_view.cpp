@@ -377,8 +377,7 @@ void BuildStreetLights(sl::Engine& e, GameObject* root, float spacing, float hei
       // Cylinders squashed flat, a bright core inside a wide halo: one hard-edged disc reads as a
       // stain on the road rather than light falling on it.
       pools->Add({side * 4.6f, 0.012f, zs}, {8, 0.002f, 8});
-      pools->Add({side * 4.9f, 0.014f, zs}, {5, 0.002f, 5});
-      pools->Add({side * 5.1f, 0.016f, zs}, {2.6f, 0.002f, 2.6f});
+      pools->Add({side * 5.0f, 0.014f, zs}, {4, 0.002f, 4});
     }
 }
 
@@ -405,13 +404,13 @@ void BuildBackStreets(sl::Engine& e, GameObject* root) {
         if (Scatter(n * 17 + static_cast<int>(y), 6) < 0.45f)  // some floors are lit
           windows->Add({side * (inner - 0.05f), y, z}, {0.1f, 0.9f, width * 0.75f});
     }
-  BuildStreetLights(e, root, 40, 7, Color(1.0f, 0.8f, 0.5f), 0.1f);
+  BuildStreetLights(e, root, 40, 7, Color(1.0f, 0.8f, 0.5f), 0.12f);
 }
 
 /// Night on the highway: sodium lamps with their pools on the road, the cars' headlamp pools,
 /// reflectors on the walls and between the lanes, a city's lit towers far off.
 void BuildNightHighway(sl::Engine& e, GameObject* root) {
-  BuildStreetLights(e, root, 40, 10, palette::kSodium, 0.14f);
+  BuildStreetLights(e, root, 40, 10, palette::kSodium, 0.17f);
   auto* headlamps = Child(e, "Headlamp Pools", root)->AddComponent<CarLightPool>();
   headlamps->pools =
       Kind(e, &headlamps->gameObject, "Headlamp Light", MeshKind::Cylinder, Color(1.0f, 0.96f, 0.85f, 0.2f), 1);
