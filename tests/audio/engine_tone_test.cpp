@@ -13,7 +13,7 @@
 #include "platform/core/engine_voice.h"
 #include "platform/core/headless.h"
 #include "platform/core/presentation.h"
-#include "support/spectrum.h"
+#include "support/tone_level.h"
 
 namespace sl {
 namespace {
@@ -104,7 +104,7 @@ TEST(EngineVoice, VoicesDifferAndTheLoadLayerBrightensWithoutMovingTheNote) {
   const auto eightSameNote = audio::SynthesizeClip(EngineClipName(eightAtFour), 2, kRate);
   const double note = audio::EngineNoteHz(kFour, 2, kRate);
   ASSERT_NEAR(audio::EngineNoteHz(eightAtFour, 2, kRate), note, 1e-9);
-  // Over a sixth of the level sits elsewhere in the eight's spectrum.
+  // Over a sixth of the level sits in the eight's other frequencies.
   EXPECT_GT(Distance(Profile(four, note, 40), Profile(eightSameNote, note, 40)), 0.15);
   EXPECT_GT(std::fabs(audio::EngineNoteHz(kEight, 2, kRate) - note), 20);
   EXPECT_GT(std::fabs(Centroid(four) - Centroid(eight)), 20);

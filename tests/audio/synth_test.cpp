@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/audio/synth.h"
-#include "support/spectrum.h"
+#include "support/tone_level.h"
 
 namespace sl::audio {
 namespace {

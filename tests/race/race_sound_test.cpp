@@ -14,7 +14,7 @@
 #include "platform/core/engine_voice.h"
 #include "race/race_fixture.h"
 #include "race/race_sounds.h"
-#include "support/spectrum.h"
+#include "support/tone_level.h"
 #include "vehicle/cars/car_factory.h"
 #include "vehicle/gearbox_transmission.h"
 

@@ -18,7 +18,7 @@
 #include "race/race_sounds.h"
 #include "race/trigger_system.h"
 #include "scenario/scenario_support.h"
-#include "support/spectrum.h"
+#include "support/tone_level.h"
 
 namespace game {
 namespace {
