@@ -67,17 +67,22 @@ void SetMedianAndP90(benchmark::State& state, std::vector<double> ms) {
   state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
 }
 
-void BM_ChapterFrame(benchmark::State& state) {
-  const int level = static_cast<int>(state.range(0));
+/// An unpaced window (we want the cost of a frame, not the display's refresh); none, with the
+/// benchmark marked skipped, when no display can be had.
+std::unique_ptr<sl::WindowedRuntime> OpenWindow(benchmark::State& state) {
   sl::WindowOptions window;
-  window.vsync = false;  // unpaced: we want the cost of a frame, not the display's refresh
+  window.vsync = false;
   window.resizable = false;
   std::string error;
   auto run = sl::WindowedRuntime::Create(window, error);
-  if (!run) {
-    state.SkipWithError(("no window: " + error).c_str());
-    return;
-  }
+  if (!run) state.SkipWithError(("no window: " + error).c_str());
+  return run;
+}
+
+void BM_ChapterFrame(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  auto run = OpenWindow(state);
+  if (!run) return;
   sl::Engine& engine = run->GetEngine();
   sl::MemoryStore store;
   engine.SetStore(&store);
@@ -129,15 +134,8 @@ BENCHMARK(BM_ChapterFrame)
 // rows beside a 600 m road, seen from the start line. Each frame is timed as in BM_ChapterFrame.
 void BM_PropRows(benchmark::State& state) {
   const int kinds = static_cast<int>(state.range(0));
-  sl::WindowOptions window;
-  window.vsync = false;
-  window.resizable = false;
-  std::string error;
-  auto run = sl::WindowedRuntime::Create(window, error);
-  if (!run) {
-    state.SkipWithError(("no window: " + error).c_str());
-    return;
-  }
+  auto run = OpenWindow(state);
+  if (!run) return;
   sl::Engine& engine = run->GetEngine();
   sl::GameObject* eye = engine.CreateObject("Camera");
   eye->tag = "MainCamera";

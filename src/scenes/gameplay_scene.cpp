@@ -39,6 +39,7 @@
 #include "race_ui/retry_timer.h"
 #include "race_ui/ui_controller.h"
 #include "scenes/gauges_view.h"
+#include "scenes/scene_blocks.h"
 #include "scenes/scene_pictures.h"
 #include "scenes/strip_view.h"
 #include "vehicle/gas_motor.h"
@@ -98,20 +99,6 @@ GameplayContent GameplayContent::Parse(std::string_view carsJson, const std::str
 // ---------------------------------------------------------------- small scene helpers
 
 namespace {
-
-GameObject* Child(sl::Engine& e, const std::string& name, GameObject* parent, Vector3 localPosition = {}) {
-  GameObject* o = e.CreateObject(name, parent);
-  o->transform.SetLocalPosition(localPosition);
-  return o;
-}
-
-/// A visible box of `size` (the built-in box mesh is 1 m a side) centred at `at`, without a collider.
-GameObject* Block(sl::Engine& e, const std::string& name, GameObject* parent, Vector3 at, Vector3 size, Color color) {
-  GameObject* o = Child(e, name, parent, at);
-  o->transform.SetLocalScale(size);
-  o->AddComponent<sl::MeshRenderer>()->color = color;
-  return o;
-}
 
 namespace palette {
 constexpr Color kWall{0.55f, 0.55f, 0.6f};

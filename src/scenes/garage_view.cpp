@@ -12,6 +12,7 @@
 #include "platform/ui/ui.h"
 #include "progression/garage/car_selection.h"
 #include "scenes/menu_views.h"
+#include "scenes/scene_blocks.h"
 #include "vehicle/cars/car_factory.h"
 
 namespace game {
@@ -42,23 +43,6 @@ constexpr Color kTrim{0.25f, 0.6f, 1.0f};
 constexpr float kCarSpacing = 6;
 /// The status pictures' natural sizes (available, locked), canvas units.
 constexpr Vector2 kStatusSize[] = {{190, 40}, {150, 40}};
-
-GameObject* Child(sl::Engine& e, const std::string& name, GameObject* parent, Vector3 at = {}) {
-  GameObject* o = e.CreateObject(name, parent);
-  o->transform.SetLocalPosition(at);
-  return o;
-}
-
-GameObject* Block(sl::Engine& e, const std::string& name, GameObject* parent, Vector3 at, Vector3 size, Color color,
-                  sl::MeshKind mesh = sl::MeshKind::Box, float glow = 0) {
-  GameObject* o = Child(e, name, parent, at);
-  o->transform.SetLocalScale(size);
-  auto* look = o->AddComponent<sl::MeshRenderer>();
-  look->mesh = mesh;
-  look->color = color;
-  look->emission = glow;
-  return o;
-}
 
 /// An interface element of `size` whose pivot sits `at` from its anchor (the parent's centre
 /// unless `anchor` says otherwise; the pivot follows the anchor).

@@ -27,6 +27,7 @@
 #include "progression/level_map/level_map.h"
 #include "progression/saved_progress.h"
 #include "scenes/menu_views.h"
+#include "scenes/scene_blocks.h"
 #include "vehicle/cars/car_factory.h"
 
 namespace game {
@@ -102,18 +103,6 @@ sl::Button* MakeButton(sl::Engine& e, const std::string& name, GameObject* paren
 
 void Shortcut(sl::Button* b, std::initializer_list<sl::Key> keys) {
   b->gameObject.AddComponent<sl::KeyShortcut>()->keys = keys;
-}
-
-GameObject* Block(sl::Engine& e, const std::string& name, GameObject* parent, Vector3 at, Vector3 size, Color color,
-                  sl::MeshKind mesh = sl::MeshKind::Box, float glow = 0) {
-  GameObject* o = e.CreateObject(name, parent);
-  o->transform.SetLocalPosition(at);
-  o->transform.SetLocalScale(size);
-  auto* m = o->AddComponent<sl::MeshRenderer>();
-  m->mesh = mesh;
-  m->color = color;
-  m->emission = glow;
-  return o;
 }
 
 /// The scenery: a dark studio floor, a turntable, the thirty rival cars (one shown at a time),

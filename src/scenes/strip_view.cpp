@@ -17,6 +17,7 @@
 #include "race/presentation/timing_board.h"
 #include "race/trigger_system.h"
 #include "scenes/gameplay_scene.h"
+#include "scenes/scene_blocks.h"
 #include "vehicle/global_control.h"
 
 namespace game {
@@ -86,20 +87,6 @@ void ApplyStripLook(StripLook which, sl::SceneLook& look) {
 namespace {
 
 // ---------------------------------------------------------------- small builders
-
-GameObject* Child(sl::Engine& e, const std::string& name, GameObject* parent, Vector3 localPosition = {}) {
-  GameObject* o = e.CreateObject(name, parent);
-  o->transform.SetLocalPosition(localPosition);
-  return o;
-}
-
-/// A visible box of `size` (the built-in box mesh is 1 m a side) centred at `at`, without a collider.
-GameObject* Block(sl::Engine& e, const std::string& name, GameObject* parent, Vector3 at, Vector3 size, Color color) {
-  GameObject* o = Child(e, name, parent, at);
-  o->transform.SetLocalScale(size);
-  o->AddComponent<sl::MeshRenderer>()->color = color;
-  return o;
-}
 
 /// A solid box: a collider of `size` with its look on a child, so the collider keeps scale 1.
 GameObject* Solid(sl::Engine& e, const std::string& name, GameObject* parent, Vector3 at, Vector3 size, Color color) {

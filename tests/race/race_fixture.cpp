@@ -3,10 +3,14 @@
 #include "race_ui/race_session.h"
 #include "race_ui/session_statics.h"
 
+#include <filesystem>
+
+#include "game_data/car_data.h"
 #include "platform/core/log.h"
 #include "platform/tween/panel_tween.h"
 #include "race/opponent/ai_controller.h"
 #include "race/opponent/follow_ai.h"
+#include "vehicle/cars/car_factory.h"
 #include "vehicle/global_control.h"
 #include "vehicle/vehicle_assist.h"
 #include "vehicle/vehicle_parent.h"
@@ -252,6 +256,22 @@ void RaceFixture::BuildScene(sl::Engine& e, const RaceOptions& options) {
   session.finishLine = finish;
 
   WireRaceSession(session);
+}
+
+const std::vector<CarSpec>& Cars() {
+  static const std::vector<CarSpec> cars = LoadCars(std::filesystem::path(SL_ASSET_DIR) / "cars.json");
+  return cars;
+}
+
+sl::Factory PlayerCar(const CarSpec& spec) {
+  sl::Factory build = CarTemplate(spec, "Player");
+  return [build, spec](sl::Engine& e) {
+    sl::GameObject* car = build(e);
+    auto* inputs = car->AddComponent<Car_Inputs_Custom>();
+    inputs->Early_Shift_Value = spec.Early_Shift_Value;
+    inputs->Late_Shift_Value = spec.Late_Shift_Value;
+    return car;
+  };
 }
 
 }  // namespace game::testing

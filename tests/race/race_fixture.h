@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "game_data/car_types.h"
 #include "game_data/level_table.h"
 #include "platform/core/engine.h"
 #include "platform/core/headless.h"
@@ -178,5 +179,10 @@ sl::GameObject* BuildStubCar(sl::Engine& e);
 /// A stub opponent: root "AI" (Rigidbody, AI_Controller, FollowAI) with a Body collider tagged
 /// "AI" and a TireTrigger child.
 sl::GameObject* BuildStubOpponent(sl::Engine& e, const std::string& name);
+
+/// The shipped car list (assets/cars.json), read once.
+const std::vector<CarSpec>& Cars();
+/// The player's car from the car data with the race controls, as the gameplay scene builds it.
+sl::Factory PlayerCar(const CarSpec& spec);
 
 }  // namespace game::testing

@@ -23,22 +23,8 @@ namespace {
 using testing::RaceFixture;
 using testing::RaceOptions;
 
-const std::vector<CarSpec>& Cars() {
-  static const std::vector<CarSpec> cars = LoadCars(std::filesystem::path(SL_ASSET_DIR) / "cars.json");
-  return cars;
-}
-
-/// The player's car as the gameplay scene builds it: a car template with the race controls.
-sl::Factory PlayerCar(const CarSpec& spec) {
-  sl::Factory build = CarTemplate(spec, "Player");
-  return [build, spec](sl::Engine& e) {
-    sl::GameObject* car = build(e);
-    auto* inputs = car->AddComponent<Car_Inputs_Custom>();
-    inputs->Early_Shift_Value = spec.Early_Shift_Value;
-    inputs->Late_Shift_Value = spec.Late_Shift_Value;
-    return car;
-  };
-}
+using testing::Cars;
+using testing::PlayerCar;
 
 /// An opponent driving down the road towards a waypoint beyond the finish, shifting by itself.
 std::function<sl::GameObject*(sl::Engine&, int)> Opponent(int car, float speed) {

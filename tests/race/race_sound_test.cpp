@@ -88,22 +88,8 @@ TEST(RaceSound, OnlyAPerfectShiftRingsTheChime) {
   }
 }
 
-const std::vector<CarSpec>& Cars() {
-  static const std::vector<CarSpec> cars = LoadCars(std::filesystem::path(SL_ASSET_DIR) / "cars.json");
-  return cars;
-}
-
-// The player's car from the car data with the race controls, as the gameplay scene builds it.
-sl::Factory PlayerCar(const CarSpec& spec) {
-  sl::Factory build = CarTemplate(spec, "Player");
-  return [build, spec](sl::Engine& e) {
-    sl::GameObject* car = build(e);
-    auto* inputs = car->AddComponent<Car_Inputs_Custom>();
-    inputs->Early_Shift_Value = spec.Early_Shift_Value;
-    inputs->Late_Shift_Value = spec.Late_Shift_Value;
-    return car;
-  };
-}
+using testing::Cars;
+using testing::PlayerCar;
 
 // Both second differences: a steep high-pass (×0.04 at 1.5 kHz, ×0.0002 at 100 Hz) that leaves
 // the crowd's voices and drops the engine's low note.
