@@ -22,8 +22,7 @@ inline sl::GameObject* Child(sl::Engine& e, const std::string& name, sl::GameObj
 
 /// A visible `mesh` of `size` centred at `at` in its parent, glowing by `glow` (0..1).
 inline sl::GameObject* Block(sl::Engine& e, const std::string& name, sl::GameObject* parent, sl::Vector3 at,
-                             sl::Vector3 size, sl::Color color, sl::MeshKind mesh = sl::MeshKind::Box,
-                             float glow = 0) {
+                             sl::Vector3 size, sl::Color color, sl::MeshKind mesh = sl::MeshKind::Box, float glow = 0) {
   sl::GameObject* o = Child(e, name, parent, at);
   o->transform.SetLocalScale(size);
   auto* look = o->AddComponent<sl::MeshRenderer>();
