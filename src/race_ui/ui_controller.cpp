@@ -201,6 +201,9 @@ void UIController::Pause_Btn() {
   GetEngine().SetAudioVolume(0);
   SetActive(InGame, false);
   SetActive(Btn_Pause, false);
+  // A tutorial hint freezes the race too: the resume must give its freeze back, not run the
+  // race on under the hint.
+  timeScaleAtPause_ = GetEngine().TimeScale();
   GetEngine().SetTimeScale(0);
   SetActive(Level_Pause, true);
   SendCustom(analytics::PauseClicked(GetEngine().ActiveSceneName()));
@@ -222,7 +225,7 @@ void UIController::Btn_Resume() {
 
 sl::Sequence UIController::Co_Resume() {
   co_await sl::WaitRealtime(0);
-  GetEngine().SetTimeScale(1);
+  GetEngine().SetTimeScale(timeScaleAtPause_);
   GetEngine().SetAudioVolume(1);
   SetActive(Meter, true);
   SetActive(InGame, true);

@@ -105,7 +105,8 @@ class UIController : public RaceInterface {
   /// Time scale 0, sound off, the pause panel; the pause ads follow on the next frame. Ignored
   /// once the race is being left.
   void Pause_Btn();
-  /// Back to the race on the next frame (time scale 1, sound on).
+  /// Back to the race on the next frame: the time scale the pause found (1, or 0 under a frozen
+  /// tutorial hint), sound on.
   void Btn_Resume();
   /// Clears the race flags and reloads the scene after 3 s of game time. Refused while the retry
   /// wait holds the restart back, also when the hand-over it runs first starts that wait.
@@ -146,8 +147,9 @@ class UIController : public RaceInterface {
   void SendCustom(const std::string& event) const;
   void SendProgression(analytics::ProgressionStep step) const;
 
-  bool leaving_ = false;       ///< a way out has started (or the scene is going)
-  std::string endPanelEvent_;  ///< not sent yet; empty when none
+  bool leaving_ = false;        ///< a way out has started (or the scene is going)
+  float timeScaleAtPause_ = 1;  ///< given back by the resume
+  std::string endPanelEvent_;   ///< not sent yet; empty when none
 };
 
 }  // namespace game

@@ -102,6 +102,18 @@ TEST(TutorialScene, PlaysThroughEveryHintToTheTutorialPanel) {
     EXPECT_FALSE(t.Frozen());
     EXPECT_TRUE(gm.Accelerate_Pressed) << "GAS held through the hint stays held after it";
 
+    // A pause during a frozen hint gives the freeze back on resume: the race stays under the hint.
+    ASSERT_TRUE(t.RunUntil([&] { return t.Hint(kTutorialHints[1])->shown; }, 5));
+    ASSERT_TRUE(t.Frozen());
+    t.ui().Pause_Btn();  // as its key does: the dimming covers the button
+    t.race.Frame(t.hands);
+    ASSERT_TRUE(t.ui().Level_Pause->ActiveSelf());
+    t.ui().Btn_Resume();
+    for (int i = 0; i < 30; ++i) t.race.Frame(t.hands);
+    EXPECT_TRUE(t.Frozen()) << "resumed into the hint's freeze";
+    EXPECT_TRUE(t.Hint(kTutorialHints[1])->shown);
+    EXPECT_FALSE(t.ui().Level_Pause->ActiveSelf());
+
     // Let go in the green, still before the start.
     ASSERT_TRUE(t.RunUntil([&] { return showing(kTutorialHints[1]); }, 5));
     EXPECT_FALSE(TriggerSystem::Timer);
