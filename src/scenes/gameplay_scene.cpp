@@ -20,6 +20,7 @@
 #include "platform/tween/panel_tween.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_build.h"
 #include "progression/saved_progress.h"
 #include "race/car_inputs_custom.h"
 #include "race/game_manager.h"
@@ -362,32 +363,18 @@ class Layout {
 
   GameObject* Element(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position, Vector2 size,
                       bool active = true) {
-    GameObject* o = e_.CreateObject(name, parent);
-    auto* r = o->AddComponent<sl::UIRect>();
-    r->anchorMin = r->anchorMax = anchor;
-    r->sizeDelta = size;
-    r->SetAnchoredPosition(position);
-    o->SetActive(active);
-    return o;
+    return sl::ui::AnchoredElement(e_, name, parent, anchor, position, size, active);
   }
   GameObject* Full(const std::string& name, GameObject* parent, bool active = true) {
-    GameObject* o = e_.CreateObject(name, parent);
-    o->AddComponent<sl::UIRect>()->StretchToParent();
+    GameObject* o = sl::ui::FullScreen(e_, name, parent);
     o->SetActive(active);
     return o;
   }
   static sl::Image* Picture(GameObject* o, const std::string& sprite, Color color) {
-    auto* img = o->AddComponent<sl::Image>();
-    img->sprite = sprite;
-    img->color = color;
-    return img;
+    return sl::ui::Fill(o, color, sprite);
   }
   static sl::Text* Words(GameObject* o, const std::string& text, float size, Color color = palette::kText) {
-    auto* t = o->AddComponent<sl::Text>();
-    t->text = text;
-    t->fontSize = size;
-    t->color = color;
-    return t;
+    return sl::ui::Words(o, text, size, color);
   }
   sl::Text* Label(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position, Vector2 size,
                   const std::string& text, float fontSize, Color color = palette::kText, bool active = true) {

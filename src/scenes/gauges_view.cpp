@@ -6,6 +6,7 @@
 #include "platform/core/presentation.h"
 #include "platform/math/color.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_build.h"
 #include "race/dial_face.h"
 #include "race/game_manager.h"
 #include "race/gauges.h"
@@ -39,46 +40,18 @@ constexpr Vector2 kBottom{0.5f, 0};
 /// Largest rev limit (thousands of rpm) the faces have marks for.
 constexpr int kMostThousands = 12;
 
-GameObject* Element(sl::Engine& e, const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position,
-                    Vector2 size, bool active = true) {
-  GameObject* o = e.CreateObject(name, parent);
-  auto* r = o->AddComponent<sl::UIRect>();
-  r->anchorMin = r->anchorMax = anchor;
-  r->sizeDelta = size;
-  r->SetAnchoredPosition(position);
-  o->SetActive(active);
-  return o;
-}
-
-GameObject* Full(sl::Engine& e, const std::string& name, GameObject* parent) {
-  GameObject* o = e.CreateObject(name, parent);
-  o->AddComponent<sl::UIRect>()->StretchToParent();
-  return o;
-}
-
-sl::Image* Picture(GameObject* o, const std::string& sprite, Color color) {
-  auto* img = o->AddComponent<sl::Image>();
-  img->sprite = sprite;
-  img->color = color;
-  return img;
-}
-
 sl::Text* Label(sl::Engine& e, const std::string& name, GameObject* parent, Vector2 position, Vector2 size,
                 const std::string& text, float fontSize, Color color = palette::kText) {
-  auto* t = Element(e, name, parent, kCentre, position, size)->AddComponent<sl::Text>();
-  t->text = text;
-  t->fontSize = fontSize;
-  t->color = color;
-  return t;
+  return sl::ui::Words(sl::ui::AnchoredElement(e, name, parent, kCentre, position, size), text, fontSize, color);
 }
 
 /// A needle turning about its foot at the dial's centre.
 GameObject* Needle(sl::Engine& e, const std::string& name, GameObject* face, float length, const std::string& sprite) {
-  GameObject* o = Element(e, name, face, kCentre, {0, 0}, {10, length});
+  GameObject* o = sl::ui::AnchoredElement(e, name, face, kCentre, {0, 0}, {10, length});
   auto* r = o->GetComponent<sl::UIRect>();
   r->pivot = {0.5f, 0.06f};
   r->SetAnchoredPosition({0, 0});
-  Picture(o, sprite, palette::kText);
+  sl::ui::Fill(o, palette::kText, sprite);
   return o;
 }
 
@@ -87,20 +60,20 @@ GameObject* Needle(sl::Engine& e, const std::string& name, GameObject* face, flo
 GameObject* Tick(sl::Engine& e, const std::string& name, GameObject* face, float width, float inner, float outer,
                  Color color) {
   const float length = outer - inner;
-  GameObject* o = Element(e, name, face, kCentre, {0, 0}, {width, length});
+  GameObject* o = sl::ui::AnchoredElement(e, name, face, kCentre, {0, 0}, {width, length});
   auto* r = o->GetComponent<sl::UIRect>();
   r->pivot = {0.5f, -inner / length};
   r->SetAnchoredPosition({0, 0});
-  Picture(o, "rect", color);
+  sl::ui::Fill(o, color, "rect");
   return o;
 }
 
 /// An arc on the rim (a ring swept by a radial fill) with a tick at each end; the caller places it
 /// (or, for the perfect band, the race turns and spans it).
 ShiftBandMark* Arc(sl::Engine& e, const std::string& name, GameObject* face, Color color, Color tickColor) {
-  GameObject* holder = Full(e, name, face);
+  GameObject* holder = sl::ui::FullScreen(e, name, face);
   auto* mark = holder->AddComponent<ShiftBandMark>();
-  mark->arc = Picture(Full(e, "Arc", holder), "ring", color);
+  mark->arc = sl::ui::Fill(sl::ui::FullScreen(e, "Arc", holder), color, "ring");
   mark->startMark = Tick(e, "Start", holder, 4, 74, 96, tickColor);
   mark->endMark = Tick(e, "End", holder, 4, 74, 96, tickColor);
   return mark;
@@ -110,10 +83,10 @@ ShiftBandMark* Arc(sl::Engine& e, const std::string& name, GameObject* face, Col
 /// `reach` degrees). Returns the face; its marks' pools are filled here, their places come at run
 /// time from the player's car.
 GameObject* Dial(sl::Engine& e, GameObject* dial, float reach, DialFace** faceOut) {
-  Picture(dial, "circle", palette::kDial);
-  GameObject* face = Full(e, "Face", dial);
+  sl::ui::Fill(dial, palette::kDial, "circle");
+  GameObject* face = sl::ui::FullScreen(e, "Face", dial);
   // The needle's travel, faint on the rim.
-  sl::Image* scale = Picture(Full(e, "Scale", face), "ring", palette::kScale);
+  sl::Image* scale = sl::ui::Fill(sl::ui::FullScreen(e, "Scale", face), palette::kScale, "ring");
   scale->fillMethod = sl::Image::FillMethod::Radial360;
   scale->fillOrigin = 2;
   scale->fillClockwise = true;
@@ -147,12 +120,12 @@ void Marks(sl::Engine& e, GameObject* face, DialFace& marks) {
 
 GaugeReadouts BuildGauges(sl::Engine& e, GameObject* canvas, UIController& ui) {
   GaugeReadouts out;
-  GameObject* meter = Full(e, "Meter", canvas);
+  GameObject* meter = sl::ui::FullScreen(e, "Meter", canvas);
   ui.Meter = meter;
   const Vector2 dialAt{0, 106};
 
   // ---- the launch gauge
-  GameObject* launch = Element(e, "Acceleromter_Meter", meter, kBottom, dialAt, {180, 180});
+  GameObject* launch = sl::ui::AnchoredElement(e, "Acceleromter_Meter", meter, kBottom, dialAt, {180, 180});
   ui.Acceleromter_Meter = launch;
   DialFace* launchMarks = nullptr;
   GameObject* launchFace = Dial(e, launch, 75, &launchMarks);
@@ -162,9 +135,9 @@ GaugeReadouts BuildGauges(sl::Engine& e, GameObject* canvas, UIController& ui) {
   Marks(e, launchFace, *launchMarks);
   GameObject* launchNeedle = Needle(e, "Acceleromter_Needle", launchFace, 78, "needle_blue");
   ui.Acceleromter_Needle = launchNeedle;
-  Picture(Element(e, "Hub", launchFace, kCentre, {0, 0}, {22, 22}), "circle", palette::kText);
-  sl::Image* indicator =
-      Picture(Element(e, "indicator", launch, kCentre, {0, -46}, {100, 20}, false), "", palette::kText);
+  sl::ui::Fill(sl::ui::AnchoredElement(e, "Hub", launchFace, kCentre, {0, 0}, {22, 22}), palette::kText, "circle");
+  sl::Image* indicator = sl::ui::Fill(
+      sl::ui::AnchoredElement(e, "indicator", launch, kCentre, {0, -46}, {100, 20}, false), palette::kText, "");
   Label(e, "Launch Label", launch, {0, -68}, {120, 18}, "LAUNCH", 13);
 
   auto* gauge = launchNeedle->AddComponent<Needle_Rotate>();
@@ -188,7 +161,7 @@ GaugeReadouts BuildGauges(sl::Engine& e, GameObject* canvas, UIController& ui) {
   gauge->late_indicator = "indicator_late";
 
   // ---- the tachometer
-  GameObject* rpm = Element(e, "Rpm_Meter", meter, kBottom, dialAt, {190, 190}, false);
+  GameObject* rpm = sl::ui::AnchoredElement(e, "Rpm_Meter", meter, kBottom, dialAt, {190, 190}, false);
   ui.Rpm_Meter = rpm;
   DialFace* rpmMarks = nullptr;
   GameObject* rpmFace = Dial(e, rpm, GameManager::kTachometerDegrees, &rpmMarks);
@@ -205,7 +178,7 @@ GaugeReadouts BuildGauges(sl::Engine& e, GameObject* canvas, UIController& ui) {
   ui.needle_blue = "needle_blue";
   ui.needle_green = "needle_green";
   ui.needle_red = "needle_red";
-  Picture(Element(e, "Hub", rpmFace, kCentre, {0, 0}, {22, 22}), "circle", palette::kText);
+  sl::ui::Fill(sl::ui::AnchoredElement(e, "Hub", rpmFace, kCentre, {0, 0}, {22, 22}), palette::kText, "circle");
   Label(e, "Rpm Unit", rpm, {0, 15}, {80, 12}, "x1000 RPM", 10, palette::kMinorTick);
   out.speed = Label(e, "Speed", rpm, {0, -40}, {110, 32}, "0", 28);
   Label(e, "Speed Unit", rpm, {0, -62}, {80, 16}, "KM/H", 12);
@@ -213,20 +186,21 @@ GaugeReadouts BuildGauges(sl::Engine& e, GameObject* canvas, UIController& ui) {
 
   // The shift light, on the dial's free upper left, under the numbers: over the dial it would
   // cover the car.
-  GameObject* lights = Element(e, "Shift Light", rpm, kCentre, {-28, 32}, {100, 16});
-  Picture(lights, "pill", palette::kPanel);
+  GameObject* lights = sl::ui::AnchoredElement(e, "Shift Light", rpm, kCentre, {-28, 32}, {100, 16});
+  sl::ui::Fill(lights, palette::kPanel, "pill");
   auto* shiftLight = lights->AddComponent<ShiftLight>();
   constexpr int kLamps = 7;
   for (int i = 0; i < kLamps; ++i) {
     const float x = (static_cast<float>(i) - (kLamps - 1) * 0.5f) * 13;
-    shiftLight->lamps.emplace_back(Picture(Element(e, "Lamp " + std::to_string(i), lights, kCentre, {x, 0}, {11, 11}),
-                                           "circle", shiftLight->offColor));
+    shiftLight->lamps.emplace_back(
+        sl::ui::Fill(sl::ui::AnchoredElement(e, "Lamp " + std::to_string(i), lights, kCentre, {x, 0}, {11, 11}),
+                     shiftLight->offColor, "circle"));
   }
   // The needle and its hub turn over the lamps.
   rpmFace->transform.SetAsLastSibling();
 
-  GameObject* boostBar = Element(e, "Boost", meter, kBottom, {0, 8}, {180, 8});
-  Picture(boostBar, "pill", palette::kOrange);
+  GameObject* boostBar = sl::ui::AnchoredElement(e, "Boost", meter, kBottom, {0, 8}, {180, 8});
+  sl::ui::Fill(boostBar, palette::kOrange, "pill");
   out.boost = boostBar->AddComponent<sl::Slider>();
   out.boost->interactable = false;  // a read-out
   out.boost->SetValueWithoutNotify(1);

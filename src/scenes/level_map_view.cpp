@@ -24,6 +24,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/presentation.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_build.h"
 #include "progression/level_map/level_map.h"
 #include "progression/saved_progress.h"
 #include "scenes/menu_views.h"
@@ -60,41 +61,16 @@ constexpr Vector2 kCentre{0.5f, 0.5f};
 /// Where the scenery stands: away from the garage's platform, which the menu shows elsewhere.
 constexpr Vector3 kEnvironmentOrigin{0, 0, 400};
 
-GameObject* Element(sl::Engine& e, const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position,
-                    Vector2 size) {
-  GameObject* o = e.CreateObject(name, parent);
-  auto* r = o->AddComponent<sl::UIRect>();
-  r->anchorMin = r->anchorMax = anchor;
-  r->sizeDelta = size;
-  r->SetAnchoredPosition(position);
-  return o;
-}
-
-sl::Image* Picture(GameObject* o, const std::string& sprite, Color color) {
-  auto* img = o->AddComponent<sl::Image>();
-  img->sprite = sprite;
-  img->color = color;
-  return img;
-}
-
-sl::Text* Words(GameObject* o, const std::string& text, float size, Color color = kText) {
-  auto* t = o->AddComponent<sl::Text>();
-  t->text = text;
-  t->fontSize = size;
-  t->color = color;
-  return t;
-}
-
 sl::Text* Label(sl::Engine& e, const std::string& name, GameObject* parent, Vector2 position, Vector2 size,
                 const std::string& text, float fontSize, Color color = kText, Vector2 anchor = kCentre) {
-  return Words(Element(e, name, parent, anchor, position, size), text, fontSize, color);
+  return sl::ui::Words(sl::ui::AnchoredElement(e, name, parent, anchor, position, size), text, fontSize, color);
 }
 
 sl::Button* MakeButton(sl::Engine& e, const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position,
                        Vector2 size, const std::string& label, Color color, const std::string& sprite = "button",
                        float fontSize = 0) {
-  GameObject* o = Element(e, name, parent, anchor, position, size);
-  Picture(o, sprite, color);
+  GameObject* o = sl::ui::AnchoredElement(e, name, parent, anchor, position, size);
+  sl::ui::Fill(o, color, sprite);
   auto* b = o->AddComponent<sl::Button>();
   if (fontSize <= 0) fontSize = size.y >= 50 ? 22.0f : 14.0f;
   if (!label.empty()) Label(e, "Label", o, {0, 0}, size, label, fontSize);
@@ -191,34 +167,37 @@ LevelMapView BuildLevelMapView(sl::Engine& engine, GameObject* canvas, const Gam
   slider->Transition_Out = 0.2f;
 
   // Top bar.
-  GameObject* top = Element(e, "Top Bar", panel, {0.5f, 1}, {0, -32}, {2400, 64});
-  Picture(top, "", kPanel)->raycastTarget = false;
+  GameObject* top = sl::ui::AnchoredElement(e, "Top Bar", panel, {0.5f, 1}, {0, -32}, {2400, 64});
+  sl::ui::Fill(top, kPanel, "")->raycastTarget = false;
   Label(e, "Title", panel, {0, -32}, {600, 50}, "CHOOSE YOUR RIVAL", 30, kGold, {0.5f, 1});
   view.back = MakeButton(e, "Btn_Back", panel, {0, 1}, {75, -32}, {120, 46}, "BACK", kButton);
-  GameObject* coins = Element(e, "Coins", panel, {1, 1}, {-95, -32}, {160, 44});
-  Picture(coins, "panel", kButton)->raycastTarget = false;
-  Picture(Element(e, "Coin", coins, {0, 0.5f}, {22, 0}, {26, 26}), "map_coin", kGold)->raycastTarget = false;
+  GameObject* coins = sl::ui::AnchoredElement(e, "Coins", panel, {1, 1}, {-95, -32}, {160, 44});
+  sl::ui::Fill(coins, kButton, "panel")->raycastTarget = false;
+  sl::ui::Fill(sl::ui::AnchoredElement(e, "Coin", coins, {0, 0.5f}, {22, 0}, {26, 26}), kGold, "map_coin")
+      ->raycastTarget = false;
   const sl::Store* store = e.GetStore();
   view.coins = Label(e, "Text", coins, {14, 0}, {120, 44},
                      std::to_string(store ? store->GetInt(keys::CoinsGame, 0) : 0), 22, kGold);
 
   // The slider: the viewport is three slides wide, so that the content (two spare slots around
   // the thirty slides) puts slide i in its middle at scroll position i / 29.
-  GameObject* viewport = Element(e, "Slider", panel, kCentre, kSliderCentre, {3 * kSlot, kSlideSize * 1.35f});
-  Picture(viewport, "", Color(0, 0, 0, 0.35f));  // catches the drags between slides
+  GameObject* viewport =
+      sl::ui::AnchoredElement(e, "Slider", panel, kCentre, kSliderCentre, {3 * kSlot, kSlideSize * 1.35f});
+  sl::ui::Fill(viewport, Color(0, 0, 0, 0.35f), "");  // catches the drags between slides
   viewport->AddComponent<sl::RectMask>();
   auto* scroll = viewport->AddComponent<sl::ScrollRect>();
   scroll->vertical = false;
-  GameObject* contentObject = Element(e, "ScrollContent", viewport, {0, 0.5f}, {0, 0}, {kSlot * 3, kSlideSize});
+  GameObject* contentObject =
+      sl::ui::AnchoredElement(e, "ScrollContent", viewport, {0, 0.5f}, {0, 0}, {kSlot * 3, kSlideSize});
   auto* contentRect = contentObject->GetComponent<sl::UIRect>();
   contentRect->pivot = {0, 0.5f};
   contentRect->SetAnchoredPosition({0, 0});
   scroll->content = contentRect;
   slider->ScrollContent = contentRect;
 
-  GameObject* barObject =
-      Element(e, "Scrollbar", panel, kCentre, kSliderCentre - Vector2{0, kSlideSize * 0.75f}, {3 * kSlot, 10});
-  Picture(barObject, "pill", Color(1, 1, 1, 0.25f));
+  GameObject* barObject = sl::ui::AnchoredElement(e, "Scrollbar", panel, kCentre,
+                                                  kSliderCentre - Vector2{0, kSlideSize * 0.75f}, {3 * kSlot, 10});
+  sl::ui::Fill(barObject, Color(1, 1, 1, 0.25f), "pill");
   auto* bar = barObject->AddComponent<sl::Scrollbar>();
   bar->size = 1.0f / static_cast<float>(std::max(count, 1));
   slider->HorizontalScrollBar = bar;
@@ -228,27 +207,28 @@ LevelMapView BuildLevelMapView(sl::Engine& engine, GameObject* canvas, const Gam
   for (int i = 0; i < count; ++i) {
     const LevelInfo& level = levels[static_cast<std::size_t>(i)];
     const Color chapter = kChapterColors[(i / 10) % 3];
-    GameObject* slide = Element(e, "Level " + std::to_string(level.level), contentObject, {0, 0.5f},
-                                {kSlot * (static_cast<float>(i) + 1.5f), 0}, {kSlideSize, kSlideSize});
-    auto* glow = Picture(Element(e, "Glow", slide, kCentre, {0, 0}, {kSlideSize * 1.5f, kSlideSize * 1.5f}), "glow",
-                         Color(1.0f, 0.85f, 0.3f, 0));
+    GameObject* slide = sl::ui::AnchoredElement(e, "Level " + std::to_string(level.level), contentObject, {0, 0.5f},
+                                                {kSlot * (static_cast<float>(i) + 1.5f), 0}, {kSlideSize, kSlideSize});
+    auto* glow =
+        sl::ui::Fill(sl::ui::AnchoredElement(e, "Glow", slide, kCentre, {0, 0}, {kSlideSize * 1.5f, kSlideSize * 1.5f}),
+                     Color(1.0f, 0.85f, 0.3f, 0), "glow");
     glow->raycastTarget = false;
     auto* fader = glow->gameObject.AddComponent<FadeImage>();
     fader->durationOfLerp = 0.35f;
-    GameObject* card = Element(e, "Card", slide, kCentre, {0, 0}, {kSlideSize, kSlideSize});
-    auto* cardImage = Picture(card, "map_thumbnail", chapter);
+    GameObject* card = sl::ui::AnchoredElement(e, "Card", slide, kCentre, {0, 0}, {kSlideSize, kSlideSize});
+    auto* cardImage = sl::ui::Fill(card, chapter, "map_thumbnail");
     Label(e, "Caption", slide, {0, 52}, {kSlideSize, 24}, "LEVEL", 16, kMuted);
     Label(e, "Number", slide, {0, 8}, {kSlideSize, 70}, std::to_string(level.level), 64);
     Label(e, "Chapter", slide, {0, -52}, {kSlideSize - 12, 36}, level.chapter, 13, kText);
-    GameObject* typing = Element(e, "Typing", slide, kCentre, {0, -74}, {kSlideSize, 18});
-    Words(typing, "", 12, kGold);
+    GameObject* typing = sl::ui::AnchoredElement(e, "Typing", slide, kCentre, {0, -74}, {kSlideSize, 18});
+    sl::ui::Words(typing, "", 12, kGold);
     typing->AddComponent<AutoType_Org>()->SetEnabled(false);
-    GameObject* beaten = Element(e, "Beaten", slide, {1, 1}, {-36, -16}, {72, 24});
-    Picture(beaten, "map_beaten", Color::White())->raycastTarget = false;
+    GameObject* beaten = sl::ui::AnchoredElement(e, "Beaten", slide, {1, 1}, {-36, -16}, {72, 24});
+    sl::ui::Fill(beaten, Color::White(), "map_beaten")->raycastTarget = false;
     beaten->SetActive(false);
     rivals->defeatedText.emplace_back(beaten);
-    GameObject* lock = Element(e, "Lock", slide, kCentre, {0, 0}, {kSlideSize, kSlideSize});
-    Picture(lock, "map_locked", Color(1, 1, 1, 0.9f))->raycastTarget = false;
+    GameObject* lock = sl::ui::AnchoredElement(e, "Lock", slide, kCentre, {0, 0}, {kSlideSize, kSlideSize});
+    sl::ui::Fill(lock, Color(1, 1, 1, 0.9f), "map_locked")->raycastTarget = false;
     Label(e, "Text", lock, {0, 0}, {kSlideSize, 40}, "LOCKED", 24, kMuted);
     slideLocks->Levels.emplace_back(cardImage);
     slideLocks->Levels_Lock.emplace_back(lock);
@@ -271,8 +251,8 @@ LevelMapView BuildLevelMapView(sl::Engine& engine, GameObject* canvas, const Gam
   Shortcut(right, {sl::Key::RightArrow, sl::Key::D});
 
   // The rival in view.
-  GameObject* namePlate = Element(e, "Rival", panel, kCentre, {0, -15}, {420, 48});
-  Picture(namePlate, "panel", kPanel)->raycastTarget = false;
+  GameObject* namePlate = sl::ui::AnchoredElement(e, "Rival", panel, kCentre, {0, -15}, {420, 48});
+  sl::ui::Fill(namePlate, kPanel, "panel")->raycastTarget = false;
   Label(e, "Caption", namePlate, {-160, 0}, {80, 40}, "VS", 22, kMuted);
   rivals->currentPlayerName = Label(e, "Name", namePlate, {20, 0}, {320, 44}, "", 28, kGold);
 
@@ -290,8 +270,9 @@ LevelMapView BuildLevelMapView(sl::Engine& engine, GameObject* canvas, const Gam
   });
 
   // allLevels: a row of level buttons; a click brings that level's slide to the middle.
-  GameObject* row = Element(e, "allLevels", panel, {0.5f, 0}, {0, 34}, {static_cast<float>(count) * 31 + 16, 44});
-  Picture(row, "panel", kPanel)->raycastTarget = false;
+  GameObject* row =
+      sl::ui::AnchoredElement(e, "allLevels", panel, {0.5f, 0}, {0, 34}, {static_cast<float>(count) * 31 + 16, 44});
+  sl::ui::Fill(row, kPanel, "panel")->raycastTarget = false;
   for (int i = 0; i < count; ++i) {
     const float x = (static_cast<float>(i) - static_cast<float>(count - 1) * 0.5f) * 31;
     sl::Button* b = MakeButton(e, "Level " + std::to_string(i + 1), row, kCentre, {x, 0}, {28, 28},
@@ -303,8 +284,8 @@ LevelMapView BuildLevelMapView(sl::Engine& engine, GameObject* canvas, const Gam
       for (int step = from; step < i; ++step) s->NextButton();
       for (int step = from; step > i; --step) s->PreviousButton();
     });
-    GameObject* lock = Element(e, "Lock", &b->gameObject, kCentre, {0, 0}, {28, 28});
-    Picture(lock, "map_locked", Color(1, 1, 1, 0.9f))->raycastTarget = false;
+    GameObject* lock = sl::ui::AnchoredElement(e, "Lock", &b->gameObject, kCentre, {0, 0}, {28, 28});
+    sl::ui::Fill(lock, Color(1, 1, 1, 0.9f), "map_locked")->raycastTarget = false;
     rivals->Challenge_Button.emplace_back(b);
     grid->Levels.emplace_back(b->gameObject.GetComponent<sl::Image>());
     grid->Levels_Lock.emplace_back(lock);

@@ -11,10 +11,17 @@
 namespace sl::ui {
 
 GameObject* Element(Engine& e, const std::string& name, GameObject* parent, Vector2 at, Vector2 size) {
+  return AnchoredElement(e, name, parent, {0.5f, 0.5f}, at, size);
+}
+
+GameObject* AnchoredElement(Engine& e, const std::string& name, GameObject* parent, Vector2 anchor, Vector2 at,
+                            Vector2 size, bool active) {
   GameObject* o = e.CreateObject(name, parent);
   auto* r = o->AddComponent<UIRect>();
+  r->anchorMin = r->anchorMax = anchor;
   r->sizeDelta = size;
   r->SetAnchoredPosition(at);
+  o->SetActive(active);
   return o;
 }
 
@@ -31,13 +38,17 @@ Image* Fill(GameObject* o, Color color, const std::string& sprite) {
   return img;
 }
 
-Text* Label(Engine& e, const std::string& name, GameObject* parent, Vector2 at, Vector2 size, const std::string& text,
-            float fontSize, Color color) {
-  auto* t = Element(e, name, parent, at, size)->AddComponent<Text>();
+Text* Words(GameObject* o, const std::string& text, float fontSize, Color color) {
+  auto* t = o->AddComponent<Text>();
   t->text = text;
   t->fontSize = fontSize;
   t->color = color;
   return t;
+}
+
+Text* Label(Engine& e, const std::string& name, GameObject* parent, Vector2 at, Vector2 size, const std::string& text,
+            float fontSize, Color color) {
+  return Words(Element(e, name, parent, at, size), text, fontSize, color);
 }
 
 Button* KeyButton(Engine& e, const std::string& name, GameObject* parent, Vector2 at, Vector2 size,

@@ -29,10 +29,17 @@ namespace sl::ui {
 
 /// A child of `parent` with a UIRect of `size` at `at` from the parent's centre (canvas units).
 GameObject* Element(Engine& e, const std::string& name, GameObject* parent, Vector2 at, Vector2 size);
+/// As Element, but `at` is measured from `anchor` (0..1 of the parent's rect, e.g. {1, 1} the
+/// top right corner); the element's own centre is what is placed. Created switched off unless
+/// `active`.
+GameObject* AnchoredElement(Engine& e, const std::string& name, GameObject* parent, Vector2 anchor, Vector2 at,
+                            Vector2 size, bool active = true);
 /// A child of `parent` stretched over all of it.
 GameObject* FullScreen(Engine& e, const std::string& name, GameObject* parent);
 /// Adds an Image of `color` showing `sprite` (empty: a plain rectangle).
 Image* Fill(GameObject* o, Color color, const std::string& sprite = {});
+/// Adds a Text showing `text` to `o`.
+Text* Words(GameObject* o, const std::string& text, float fontSize, Color color = Color::White());
 /// A text element.
 Text* Label(Engine& e, const std::string& name, GameObject* parent, Vector2 at, Vector2 size, const std::string& text,
             float fontSize, Color color = Color::White());
