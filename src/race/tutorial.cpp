@@ -49,6 +49,9 @@ void Toturial_Events::FixedUpdate() {
 void Toturial_Events::Update() {
   // Only a freeze of this hint's own: a pause before the freezing step is not one.
   if (!_isLerping || !froze_) return;
+  // A pause hides the race's interface: the hint waits for the resume rather than coming up over
+  // the pause panel, and the pause's real time does not count towards it.
+  if (const sl::GameObject* hud = InGame.Get(); hud && !hud->ActiveSelf()) return;
   const sl::TimeState& t = GetEngine().Time();
   if (t.timeScale == 0) frozenFor_ += t.unscaledDeltaTime;
   Check(t.time + frozenFor_);

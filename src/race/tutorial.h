@@ -12,7 +12,8 @@
 // hint has frozen the game no physics step runs and game time stands still, so a check that fails
 // on the freezing step would leave the game frozen without a hint. The check therefore also runs
 // each frame while its freeze is pending, and while the game stands frozen by it real time counts
-// in place of the game time that no longer passes.
+// in place of the game time that no longer passes. While `InGame` is switched off (the pause hides
+// it) a pending hint waits and that time does not count.
 //
 // TutorialTime (on the gear hint): each time it is enabled it logs the gearbox's gear and, half a
 // second of real time later, shows its first picture if the player's gearbox is then in gear

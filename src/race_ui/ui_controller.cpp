@@ -205,6 +205,11 @@ void UIController::Pause_Btn() {
   // race on under the hint.
   timeScaleAtPause_ = GetEngine().TimeScale();
   GetEngine().SetTimeScale(0);
+  // The hint and its lifted controls go with the rest of the race's interface, and its button
+  // cannot end the freeze behind the pause panel.
+  sl::GameObject* focus = FocusPanel.Get();
+  hintAtPause_ = focus && focus->ActiveSelf();
+  SetActive(FocusPanel, false);
   SetActive(Level_Pause, true);
   SendCustom(analytics::PauseClicked(GetEngine().ActiveSceneName()));
 }
@@ -230,6 +235,7 @@ sl::Sequence UIController::Co_Resume() {
   SetActive(Meter, true);
   SetActive(InGame, true);
   SetActive(Btn_Pause, true);
+  if (hintAtPause_) SetActive(FocusPanel, true);
   SetActive(Level_Pause, false);
   if (AdsManager* ads = Ads()) {
     ads->HideBanner();

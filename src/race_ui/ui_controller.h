@@ -102,11 +102,11 @@ class UIController : public RaceInterface {
   void Btn_Accelerate_Up(sl::GameObject* btn);
 
   // ---- pause, restart, leaving
-  /// Time scale 0, sound off, the pause panel; the pause ads follow on the next frame. Ignored
-  /// once the race is being left.
+  /// Time scale 0, sound off, the race's interface (and a tutorial hint) hidden under the pause
+  /// panel; the pause ads follow on the next frame. Ignored once the race is being left.
   void Pause_Btn();
   /// Back to the race on the next frame: the time scale the pause found (1, or 0 under a frozen
-  /// tutorial hint), sound on.
+  /// tutorial hint), the hint the pause hid, sound on.
   void Btn_Resume();
   /// Clears the race flags and reloads the scene after 3 s of game time. Refused while the retry
   /// wait holds the restart back, also when the hand-over it runs first starts that wait.
@@ -149,6 +149,7 @@ class UIController : public RaceInterface {
 
   bool leaving_ = false;        ///< a way out has started (or the scene is going)
   float timeScaleAtPause_ = 1;  ///< given back by the resume
+  bool hintAtPause_ = false;    ///< a tutorial hint was up when the pause hid it
   std::string endPanelEvent_;   ///< not sent yet; empty when none
 };
 

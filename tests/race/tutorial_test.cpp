@@ -106,6 +106,32 @@ TEST(TutorialHint, AFreezeWhoseCheckFailsStillShowsItsHint) {
   EXPECT_DOUBLE_EQ(f.engine.Time().time, frozenAt) << "the game stayed frozen while the check ran out";
 }
 
+// A pause while that check runs out holds the hint back: it does not come up over the pause panel,
+// and the pause's real time does not count towards it.
+TEST(TutorialHint, APauseHoldsAPendingHintUntilTheResume) {
+  RaceFixture f;
+  f.Build({.level = 1, .tutorial = true});
+  Hint hint(f, 0.2f, {f.ui->gear_btn.Get()});
+  hint.Enable();
+  hint.events->StartTheGear();
+  ASSERT_TRUE(f.run.RunUntil([&] { return Frozen(f); }, 20));
+  const double frozenAt = f.engine.Time().time;
+  ASSERT_FALSE(hint.events->shown);
+
+  f.ui->Pause_Btn();
+  f.RunSeconds(4);
+  EXPECT_FALSE(hint.events->shown);
+  EXPECT_FALSE(Active(f.ui->FocusPanel));
+  f.ui->Btn_Resume();
+  f.RunSeconds(0.1);
+  EXPECT_FALSE(Active(f.ui->Level_Pause));
+  EXPECT_FALSE(hint.events->shown) << "the check resumes where the pause found it";
+  EXPECT_TRUE(Frozen(f)) << "the resume gives the freeze back";
+  f.RunSeconds(2.75 - frozenAt + 0.2);
+  EXPECT_TRUE(hint.events->shown);
+  EXPECT_TRUE(Active(f.ui->FocusPanel));
+}
+
 TEST(TutorialHint, AGearUpDuringAFrozenHintResumesWithTheHintStillShown) {
   RaceFixture f;
   f.Build({.level = 1, .tutorial = true});

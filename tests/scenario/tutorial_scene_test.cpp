@@ -102,17 +102,26 @@ TEST(TutorialScene, PlaysThroughEveryHintToTheTutorialPanel) {
     EXPECT_FALSE(t.Frozen());
     EXPECT_TRUE(gm.Accelerate_Pressed) << "GAS held through the hint stays held after it";
 
-    // A pause during a frozen hint gives the freeze back on resume: the race stays under the hint.
+    // A pause during a frozen hint hides it with the race's interface, and the resume gives the race
+    // back to the hint, still frozen.
     ASSERT_TRUE(t.RunUntil([&] { return t.Hint(kTutorialHints[1])->shown; }, 5));
-    ASSERT_TRUE(t.Frozen());
     t.ui().Pause_Btn();  // as its key does: the dimming covers the button
-    t.race.Frame(t.hands);
+    for (int i = 0; i < 30; ++i) t.race.Frame(t.hands);
     ASSERT_TRUE(t.ui().Level_Pause->ActiveSelf());
+    EXPECT_FALSE(t.ui().FocusPanel->ActiveSelf()) << "no hint over the pause panel";
     t.ui().Btn_Resume();
     for (int i = 0; i < 30; ++i) t.race.Frame(t.hands);
     EXPECT_TRUE(t.Frozen()) << "resumed into the hint's freeze";
     EXPECT_TRUE(t.Hint(kTutorialHints[1])->shown);
+    EXPECT_TRUE(t.Lifted(t.ui().Acceleromter_Meter)) << "the hint and its lifted gauge are back";
     EXPECT_FALSE(t.ui().Level_Pause->ActiveSelf());
+    // As after any pause, GAS takes a fresh press: the pause hid it from under the finger.
+    EXPECT_FALSE(gm.Accelerate_Pressed);
+    t.race.HoldAccelerator(false);
+    t.race.Frame(t.hands);
+    t.race.HoldAccelerator(true);
+    t.race.Frame(t.hands);
+    EXPECT_TRUE(gm.Accelerate_Pressed);
 
     // Let go in the green, still before the start.
     ASSERT_TRUE(t.RunUntil([&] { return showing(kTutorialHints[1]); }, 5));
