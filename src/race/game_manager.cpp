@@ -139,6 +139,10 @@ void GameManager::Awake() {
     vm->SpawnVehicle(Car_Index);
     HoldOnSprings(vm->newVehicle, GetEngine());
   }
+  // The idle under the countdown is the player's own engine.
+  if (const sl::GameObject* idle = Engine.Get())
+    if (auto* sound = idle->GetComponent<sl::AudioSource>())
+      if (sl::AudioClipRef voice = PlayerEngineClip()) sound->clip = std::move(voice);
 
   UC = uicontroller;
   if (RaceInterface* ui = UC.Get()) {
@@ -148,6 +152,14 @@ void GameManager::Awake() {
   }
 
   ChooseOpponent();
+}
+
+sl::AudioClipRef GameManager::PlayerEngineClip() const {
+  const VehicleMenu* vm = VM.Get();
+  const sl::GameObject* car = vm ? vm->newVehicle.Get() : nullptr;
+  const GasMotor* motor = car ? car->GetComponentInChildren<GasMotor>(true) : nullptr;
+  const sl::AudioSource* sound = motor ? motor->gameObject.GetComponent<sl::AudioSource>() : nullptr;
+  return sound ? sound->clip : nullptr;
 }
 
 void GameManager::ChooseOpponent() {

@@ -190,6 +190,9 @@ class GameManager : public sl::Component {
   static constexpr float kTachometerDegrees = 80;
   /// Euler z of the tachometer needle (and of the dial's band marks) for a targetPitch.
   static float TachometerAngle(float targetPitch) { return -targetPitch * kTachometerDegrees; }
+  /// The spawned player car's own engine sound, for the sounds of the line that stand in for it
+  /// (the rev of the launch gauge, the idle); null before the spawn or for a car without one.
+  sl::AudioClipRef PlayerEngineClip() const;
 
   void Awake() override;
   void Start() override;

@@ -1,6 +1,7 @@
 #include "race/gauges.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -21,7 +22,12 @@ links::CameraShake* Needle_Rotate::Shake() const { return dynamic_cast<links::Ca
 
 void Needle_Rotate::Start() {
   GM = GameManager::GM;
-  if (sl::AudioSource* as = _AS.Get()) as->Play();
+  if (sl::AudioSource* as = _AS.Get()) {
+    // The rev at the line is the player's own engine's voice.
+    if (const GameManager* gm = GM.Get())
+      if (sl::AudioClipRef voice = gm->PlayerEngineClip()) as->clip = std::move(voice);
+    as->Play();
+  }
   currentAngle = transform.LocalEulerAngles();
   if (const GameManager* gm = GM.Get()) {
     if (auto* shake = links::Find<links::CameraShake>(gm->MainCamera.Get())) {

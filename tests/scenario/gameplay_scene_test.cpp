@@ -173,6 +173,27 @@ TEST(GameplayScene, TheRaceSessionIsSetUpForTheLevel) {
   EXPECT_FALSE(car->GetComponentInChildren<GearboxTransmission>(true)->automatic) << "the player shifts";
 }
 
+// The rev of the launch gauge and the idle under the countdown speak with the player car's own
+// engine voice, which differs from car to car.
+TEST(GameplayScene, TheSoundsOfTheLineAreThePlayerCarsEngine) {
+  std::set<std::string> voices;
+  for (const int car : {0, 9}) {
+    SCOPED_TRACE("car " + std::to_string(car));
+    Scene s(1, car);
+    const auto* motor = s.race.PlayerCar()->GetComponentInChildren<GasMotor>(true);
+    const auto* own = motor ? motor->gameObject.GetComponent<sl::AudioSource>() : nullptr;
+    ASSERT_TRUE(own && own->clip);
+    const auto* rev = s.ui().Acceleromter_Needle->GetComponent<sl::AudioSource>();
+    const auto* idle = s.gm().Engine ? s.gm().Engine->GetComponent<sl::AudioSource>() : nullptr;
+    ASSERT_TRUE(rev && rev->clip && idle && idle->clip);
+    EXPECT_EQ(rev->clip->name, own->clip->name);
+    EXPECT_EQ(idle->clip->name, own->clip->name);
+    EXPECT_TRUE(rev->IsPlaying());
+    voices.insert(own->clip->name);
+  }
+  EXPECT_EQ(voices.size(), 2u);
+}
+
 TEST(GameplayScene, EveryOpponentSlotIsACarFromTheDataSwitchedOffButTheLevels) {
   Scene s(10);
   const GameManager& gm = s.gm();
