@@ -16,7 +16,7 @@ constexpr int kRate = 48000;
 
 TEST(Synth, EveryNamedClipIsAudibleFiniteAndAsLongAsAsked) {
   for (const char* name : {"engine", "screech", "boost", "shift", "crash", "click", "coin", "beep", "go", "Engine",
-                           "perfect", "whoosh", "crowd"}) {
+                           "perfect", "whoosh", "blowoff", "crowd"}) {
     ASSERT_TRUE(IsKnownClip(name)) << name;
     const auto s = SynthesizeClip(name, 0.75f, kRate);
     EXPECT_EQ(s.size(), static_cast<std::size_t>(0.75 * kRate)) << name;
@@ -54,14 +54,14 @@ TEST(Synth, EngineToneCrossesZeroTwicePerCycle) {
 }
 
 TEST(Synth, OneShotsEndInSilenceSoACutNeverClicks) {
-  for (const char* name : {"boost", "shift", "crash", "click", "coin", "beep", "go", "perfect", "whoosh"})
+  for (const char* name : {"boost", "shift", "crash", "click", "coin", "beep", "go", "perfect", "whoosh", "blowoff"})
     for (float length : {0.05f, 0.4f}) {
       const auto s = SynthesizeClip(name, length, kRate);
       EXPECT_LT(std::fabs(s.back()), 1e-3f) << name << " " << length;
     }
 }
 
-TEST(Synth, TheWhooshRisesAndTheChimeRingsAboveTheEngines) {
+TEST(Synth, TheWhooshRisesTheBlowOffFallsAndTheChimeRingsAboveTheEngines) {
   const auto centroid = [](const std::vector<float>& s, std::size_t from, std::size_t to) {
     double weighted = 0, total = 0;
     for (double f = 100; f <= 6000; f += 50) {
@@ -74,6 +74,10 @@ TEST(Synth, TheWhooshRisesAndTheChimeRingsAboveTheEngines) {
   const auto whoosh = SynthesizeClip("whoosh", 0.8f, kRate);
   const std::size_t n = whoosh.size();
   EXPECT_GT(centroid(whoosh, n / 2, n * 9 / 10), centroid(whoosh, n / 10, n / 2) * 1.3);
+  const auto blowOff = SynthesizeClip("blowoff", 0.5f, kRate);
+  const std::size_t m = blowOff.size();
+  EXPECT_LT(centroid(blowOff, m / 2, m * 9 / 10), centroid(blowOff, 0, m / 3) * 0.9);
+  EXPECT_GT(centroid(blowOff, 0, m / 3), 1500) << "a hiss, above the engines";
 
   const auto chime = SynthesizeClip("perfect", 0.5f, kRate);
   // Its last note, and far above the highest engine note (400 Hz at pitch 2.4).

@@ -208,6 +208,25 @@ void Whoosh(Clip c) {
   }
 }
 
+// The boost letting go: a fluttering hiss of air that falls away, as a turbo's blow-off does.
+void BlowOff(Clip c) {
+  Noise noise(19);
+  LowPass top(6000, c.rate), top2(6000, c.rate), floor(900, c.rate);
+  const double len = c.Length();
+  for (std::size_t i = 0; i < c.Size(); ++i) {
+    const double t = c.Time(i);
+    const double u = t / len;
+    const auto cutoff = static_cast<float>(1200 + 4800 * (1 - u) * (1 - u));
+    top.SetCutoff(cutoff, c.rate);
+    top2.SetCutoff(cutoff, c.rate);
+    const float n = noise.Next();
+    const float hiss = top2.Process(top.Process(n)) - floor.Process(n) * 0.8f;
+    const double flutter = 0.75 + 0.25 * std::sin(kTwoPi * 22 * t);
+    const double env = std::min(1.0, t / 0.01) * (1 - u) * (1 - u);
+    c.s[i] = static_cast<float>(2.0 * env * flutter * hiss);
+  }
+}
+
 // A crowd in the stands: many voices as noise in the voice band, swelling and ebbing slowly,
 // with a whistle now and then. Loops without a seam.
 void Crowd(Clip c) {
@@ -246,6 +265,7 @@ const std::vector<Synth>& Synths() {
       {"go", [](Clip c) { Tone(c, 1760, 0.6); }, false},
       {"perfect", Perfect, false},
       {"whoosh", Whoosh, false},
+      {"blowoff", BlowOff, false},
       {"crowd", Crowd, true},
   };
   return all;

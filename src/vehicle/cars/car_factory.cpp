@@ -143,7 +143,7 @@ sl::GameObject* BuildCar(sl::Engine& engine, const CarSpec& spec, const std::str
   boostLoop->volume = 0.5f;  // the whoosh over the engine, not instead of it
   motor->boostLoopSnd = boostLoop;
   motor->boostStart = sl::MakeClip("whoosh", 0.8f);
-  motor->boostEnd = sl::MakeClip("shift", 0.6f);
+  motor->boostEnd = sl::MakeClip("blowoff", 0.5f);
   for (float x : {-0.4f, 0.4f}) {
     // Exhaust tips at the tail, below the engine object.
     sl::GameObject* flame = Child(engine, engineObject, x < 0 ? "Flame L" : "Flame R", {x, -0.2f, -size.z * 0.8f});
