@@ -109,6 +109,9 @@ void BuildTutorialScene(sl::Engine& engine, const GameplayContent& content) {
   GameObject* hud = ui ? ui->InGame.Get() : nullptr;
   if (!ui || !focus || !hud) return;
 
+  // Alone on the strip: the progress bar has no rival's row.
+  for (const char* row : {"Enemy_Distance", "Enemy_Distance Label", "Enemy_Distance Track"})
+    if (GameObject* o = engine.FindIncludingInactive(row)) o->SetActive(false);
   // The hints teach the level banner's lesson themselves.
   if (GameObject* banner = ui->Level_Start.Get()) banner->SetActive(false);
   // The one-time gear prompt goes again after a while; nothing else takes it down.

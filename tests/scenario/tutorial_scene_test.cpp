@@ -66,6 +66,12 @@ TEST(TutorialScene, IsBuildIndexFourWithoutARival) {
   ASSERT_NE(GameManager::GM.Get(), nullptr);
   EXPECT_TRUE(GameManager::GM->Enemy_Cars.empty()) << "the tutorial races alone";
   EXPECT_EQ(GameManager::GM->Enemy_Car.Get(), nullptr);
+  for (const char* row : {"Enemy_Distance", "Enemy_Distance Label", "Enemy_Distance Track"}) {
+    ASSERT_NE(engine.FindIncludingInactive(row), nullptr) << row;
+    EXPECT_FALSE(engine.FindIncludingInactive(row)->ActiveInHierarchy()) << "no rival's row on the progress bar";
+  }
+  ASSERT_NE(engine.FindIncludingInactive("Player_Distance Label"), nullptr);
+  EXPECT_TRUE(engine.FindIncludingInactive("Player_Distance Label")->ActiveInHierarchy());
 }
 
 // Played through every hint to the tutorial panel, launched from level 1 (the race session keeps
