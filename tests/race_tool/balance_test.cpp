@@ -117,6 +117,8 @@ TEST(Balance, EveryCarRewardsSkillOnAStripThatReadsLikeARealOne) {
     EXPECT_GE(c.launchCost, 0.15) << "the perfect launch";
     EXPECT_GT(c.MeanEarlyCost(), 0);
     EXPECT_GT(c.MeanLateCost(), 0);
+    // Not yet per shift: an early shift into 5th costs 3.0 to 4.3 times a late one (a late shift
+    // that near the line loses little), so the rule is held on the mean over the upshifts.
     EXPECT_LE(c.MeanEarlyCost(), 3 * c.MeanLateCost()) << "an early shift against a late one";
 
     const RacerSlip& p = c.perfect.player;
