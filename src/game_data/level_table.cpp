@@ -21,9 +21,10 @@ constexpr sl::data::NumberField kLevelNumbers[] = {
     {"boost", 0, 10},  // engine power during a boost (the perfect launch is 1)
     {"slot", 0, LevelTable::kSlotCount - 1, true},
     {"car", 0, kCarCount - 1, true},
-    {"speed", 0, 1},     // share of full accelerator; 0 is refused below
-    {"pace", 0.1, 2},    // speed factor of the rival route's waypoints
-    {"power", 0.01, 1},  // an opponent's engine power (a boost gives the player 0.15 to 0.30)
+    {"speed", 0, 1},            // share of full accelerator; 0 is refused below
+    {"pace", 0.1, 2},           // speed factor of the rival route's waypoints
+    {"power", 0.01, 1},         // an opponent's engine power (a boost gives the player 0.15 to 0.30)
+    {"jet_speed_up", 0.1, 30},  // ten times a jet's m/s gained per step in level flight (its own: 3.1)
 };
 
 [[noreturn]] void Fail(std::string_view source, const std::string& what) {
@@ -121,6 +122,10 @@ LevelTable LevelTable::ParseChecked(std::string_view text, std::string_view sour
     if (auto it = entry.find("jet"); it != entry.end()) {
       if (!it->is_boolean()) Fail(source, where + ": \"jet\" must be true or false");
       info.jet = it->get<bool>();
+    }
+    if (entry.contains("jet_speed_up")) {
+      if (!info.jet) Fail(source, where + ": \"jet_speed_up\" needs \"jet\": true");
+      info.jetSpeedUp = Number(entry, "jet_speed_up", source, where);
     }
   }
   for (int s = 0; s < kSlotCount; ++s)

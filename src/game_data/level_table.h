@@ -43,6 +43,9 @@ struct OpponentSlotInfo {
   bool jet = false;  ///< a jet that takes off from the track's take-off zone
   /// Its engine's power (GasMotor::power, which the player's boosts replace); 0: the car's own.
   float power = 0;
+  /// A jet's speed-up in level flight (FlyJet::planeHorizontalSpeed, ten times the m/s it gains at
+  /// each step); 0: the jet's own. Only a jet slot may set it.
+  float jetSpeedUp = 0;
 };
 
 /// A malformed level file: the message names the file (when loaded from one) and the problem.

@@ -323,6 +323,7 @@ GameObject* BuildOpponent(sl::Engine& e, const CarSpec& spec, const OpponentSlot
     auto* fly = car->AddComponent<FlyJet>();
     fly->SetEnabled(false);  // the take-off zone switches it on
     fly->FlyUpliftSpeed = 2;
+    if (slot.jetSpeedUp > 0) fly->planeHorizontalSpeed = slot.jetSpeedUp;
     fly->_rb = car->GetComponent<sl::Rigidbody>();
     fly->_vehicleParent = root;
     fly->_vehicleAssist = assist;

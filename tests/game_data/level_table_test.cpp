@@ -90,18 +90,25 @@ TEST(LevelTable, RivalsGetNoWeakerAlongTheMap) {
   EXPECT_GT(Shipped().Slot(11)->speed, Shipped().Slot(10)->speed);
 }
 
-TEST(LevelTable, ARivalsPaceAndEnginePowerAreReadWhereGivenAndDefaultElsewhere) {
+TEST(LevelTable, ARivalsPaceEnginePowerAndJetSpeedUpAreReadWhereGivenAndDefaultElsewhere) {
   using nlohmann::json;
   json j = json::parse(AssetText());
   for (json& level : j["levels"]) level.erase("pace");
-  for (json& slot : j["opponents"]) slot.erase("power");
+  for (json& slot : j["opponents"]) {
+    slot.erase("power");
+    slot.erase("jet_speed_up");
+  }
   j["levels"][11]["pace"] = 1.25;
   j["opponents"][4]["power"] = 0.2;
+  ASSERT_EQ(j["opponents"][20]["jet"], true);
+  j["opponents"][20]["jet_speed_up"] = 12.5;
   const LevelTable table = LevelTable::Parse(j.dump(), "test.json");
   EXPECT_FLOAT_EQ(table.Level(12)->rivalPace, 1.25f);
   EXPECT_FLOAT_EQ(table.Level(2)->rivalPace, 1) << "the slot's own driver, unscaled";
   EXPECT_FLOAT_EQ(table.Slot(4)->power, 0.2f);
   EXPECT_FLOAT_EQ(table.Slot(5)->power, 0) << "the car's own engine";
+  EXPECT_FLOAT_EQ(table.Slot(20)->jetSpeedUp, 12.5f);
+  EXPECT_FLOAT_EQ(table.Slot(10)->jetSpeedUp, 0) << "the jet's own speed-up";
 }
 
 // Each case breaks the shipped file in one way; the loader must say what is wrong.
@@ -128,6 +135,12 @@ TEST(LevelTable, MalformedFilesAreRefusedWithTheReason) {
       {"pace out of range", [](json& j) { j["levels"][0]["pace"] = 5; }, "\"pace\" = 5"},
       {"power as text", [](json& j) { j["opponents"][3]["power"] = "strong"; }, "\"power\" must be a number"},
       {"zero power", [](json& j) { j["opponents"][3]["power"] = 0; }, "\"power\" = 0"},
+      {"jet speed-up on a car", [](json& j) { j["opponents"][3]["jet_speed_up"] = 5; },
+       "opponent slot 3: \"jet_speed_up\" needs \"jet\": true"},
+      {"zero jet speed-up", [](json& j) { j["opponents"][20]["jet_speed_up"] = 0; }, "\"jet_speed_up\" = 0"},
+      {"jet speed-up too high", [](json& j) { j["opponents"][20]["jet_speed_up"] = 40; }, "\"jet_speed_up\" = 40"},
+      {"jet speed-up as text", [](json& j) { j["opponents"][10]["jet_speed_up"] = "fast"; },
+       "\"jet_speed_up\" must be a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

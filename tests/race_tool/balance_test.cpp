@@ -78,9 +78,7 @@ TEST(Balance, TheLadderOfLevelsMeetsItsTargets) {
     const int first = chapter * 10 + 1;
     const int last = first + 9;
     SCOPED_TRACE("chapter " + std::to_string(chapter + 1));
-    // Not yet: the final jet (level 30) stays 1.1 s behind the best car at its best power; it
-    // leaves the road at 160 m, and from there it gains less than the car does on the ground.
-    EXPECT_LT(MarginOf(perfect, last), chapter == 2 ? 1.2 : 0.6) << "the chapter's last race is close";
+    EXPECT_LT(MarginOf(perfect, last), 0.6) << "the chapter's last race is close";
     for (int level = first + 1; level <= last; ++level)
       EXPECT_LE(MarginOf(perfect, level) - MarginOf(perfect, level - 1), 0.3) << "level " << level;
     if (chapter > 0) {
@@ -119,15 +117,15 @@ TEST(Balance, EveryCarRewardsSkillOnAStripThatReadsLikeARealOne) {
     EXPECT_GE(c.launchCost, 0.15) << "the perfect launch";
     EXPECT_GT(c.MeanEarlyCost(), 0);
     EXPECT_GT(c.MeanLateCost(), 0);
+    // Not yet per shift: an early shift into 5th costs 3.0 to 4.3 times a late one (a late shift
+    // that near the line loses little), so the rule is held on the mean over the upshifts.
     EXPECT_LE(c.MeanEarlyCost(), 3 * c.MeanLateCost()) << "an early shift against a late one";
 
     const RacerSlip& p = c.perfect.player;
     ASSERT_EQ(p.splits.size(), 5u);
     ASSERT_TRUE(p.splits.front().time && p.splits.back().time && p.splits.back().speedKmh);
     const double sixty = *p.splits.front().time, quarter = *p.splits.back().time, trap = *p.splits.back().speedKmh;
-    // Not yet: the three fastest cars leave in 1.86 to 1.98 s; slowing their start costs them
-    // their quarter mile.
-    EXPECT_GE(sixty, c.car >= 7 ? 1.8 : 2.0);
+    EXPECT_GE(sixty, 2.0);
     EXPECT_LE(sixty, 2.6);
     // On a real strip time × trap speed stays near 2,200 s·km/h across cars of every power.
     EXPECT_NEAR(quarter * trap, 2200, 250) << quarter << " s at " << trap << " km/h";
@@ -137,7 +135,7 @@ TEST(Balance, EveryCarRewardsSkillOnAStripThatReadsLikeARealOne) {
     slower = quarter;
   }
   EXPECT_NEAR(*Cars().front().perfect.player.Quarter(), 15, 0.6);
-  EXPECT_NEAR(*Cars().back().perfect.player.Quarter(), 10, 0.7);
+  EXPECT_NEAR(*Cars().back().perfect.player.Quarter(), 10, 0.6);
 
   const std::string table = FormatBalance({}, Cars());
   for (const char* s : {"early", "late", "launch", "boost", "band"}) EXPECT_NE(table.find(s), std::string::npos) << s;

@@ -226,6 +226,8 @@ TEST(GameplayScene, EveryOpponentSlotIsACarFromTheDataSwitchedOffButTheLevels) {
       EXPECT_EQ(fly->_objectsToBeOff.size(), 4u);
       EXPECT_NE(fly->_suspension_4.Get(), nullptr);
       EXPECT_GT(fly->FlyUpliftSpeed, 0);
+      EXPECT_FLOAT_EQ(fly->planeHorizontalSpeed, slot.jetSpeedUp > 0 ? slot.jetSpeedUp : 3.1f)
+          << "the slot's speed-up, or the jet's own";
       ASSERT_FALSE(fly->_objectsToBeOn.empty());
       for (const auto& flame : fly->_objectsToBeOn) EXPECT_FALSE(flame->ActiveSelf());
     }

@@ -189,11 +189,11 @@ class PausingDriver : public RaceDriver {
 };
 
 TEST(WholeRace, APauseAfterTheJetTakesOffLeavesTheMarginAsItWas) {
-  // Level 30's jet: the one jet race the best car still wins clearly.
+  // Level 30's jet with the best car: a close win, far wider than the 0.02 s a pause may move it.
   const auto& [plain, coins] = SharedRace(30, 9, DriverKind::perfect);
   ASSERT_TRUE(plain.rivalJet);
   ASSERT_TRUE(plain.Margin());
-  ASSERT_GT(*plain.Margin(), 1) << "the race this test pauses is a clear win";
+  ASSERT_GT(*plain.Margin(), 0.2) << "the race this test pauses is a win";
 
   HeadlessRace race(ShippedContent(), {.level = 30, .car = 9, .stopAtOutcome = true});
   InstallShippedAds(race.GetEngine());
