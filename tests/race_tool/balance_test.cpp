@@ -117,8 +117,11 @@ TEST(Balance, EveryCarRewardsSkillOnAStripThatReadsLikeARealOne) {
     EXPECT_GE(c.launchCost, 0.15) << "the perfect launch";
     EXPECT_GT(c.MeanEarlyCost(), 0);
     EXPECT_GT(c.MeanLateCost(), 0);
-    // Not yet per shift: an early shift into 5th costs 3.0 to 4.3 times a late one (a late shift
-    // that near the line loses little), so the rule is held on the mean over the upshifts.
+    // Held on the mean over the upshifts, not at each one: the shift penalties are fixed (drag 0.5
+    // for an early shift, 0.2 for a late one, fading by 0.1 every 0.25 s), which takes about 31 %
+    // against 7 % of the speed. Into top gear, where the car wins speed back slowly, that alone
+    // makes an early shift cost three to four times a late one on any gearing that keeps the
+    // shifts spread down the strip.
     EXPECT_LE(c.MeanEarlyCost(), 3 * c.MeanLateCost()) << "an early shift against a late one";
 
     const RacerSlip& p = c.perfect.player;
