@@ -146,10 +146,16 @@ void Distance_Calculator::FixedUpdate() {
   const GameManager* gm = GM.Get();
   const bool tutorial = gm && gm->isToturial;
 
-  if (const sl::GameObject* car = PlayerCar.Get())
-    Player_CurrentDistance = sl::Vector3::Distance(car->transform.Position(), goal);
+  // Straight-line distance to the finish, but none left for a car at or past the line (the strip
+  // runs along +z): a rival that has crossed it drives or flies on, and would seem to fall back
+  // and hand the player first place.
+  const auto left = [&goal](const sl::GameObject& car) {
+    const sl::Vector3 at = car.transform.Position();
+    return at.z >= goal.z ? 0.0f : sl::Vector3::Distance(at, goal);
+  };
+  if (const sl::GameObject* car = PlayerCar.Get()) Player_CurrentDistance = left(*car);
   const sl::GameObject* enemy = EnemyCar.Get();
-  if (!tutorial && enemy) Enemy_CurrentDistance = sl::Vector3::Distance(enemy->transform.Position(), goal);
+  if (!tutorial && enemy) Enemy_CurrentDistance = left(*enemy);
 
   // A bar whose car was never measured (no opponent, or the tutorial's) keeps what it shows:
   // its share would be 0 / 0.

@@ -164,6 +164,25 @@ TEST(ProgressBars, FillWithTheShareOfTheStartingDistanceCovered) {
   EXPECT_EQ(f.ui->Txt_Position->text, "2");
 }
 
+// A rival past the line (a jet flies on over it, a car runs on) has finished: its bar stays full
+// and the player stays behind it, however far it goes.
+TEST(ProgressBars, ARivalPastTheLineStaysFullAndAhead) {
+  RaceFixture f;
+  f.Build({.level = 2});
+  f.StartRace();
+  sl::GameObject* enemy = f.gm->Enemy_Car.Get();
+  f.distances->Player_TotalDistance = 400;
+  f.distances->Enemy_TotalDistance = 400;
+  f.car->transform.SetPosition({0, 0, 390});
+  for (const float z : {400.0f, 450.0f, 800.0f}) {
+    enemy->transform.SetPosition({4, 8.8f, z});
+    f.RunFrames(1);
+    EXPECT_FLOAT_EQ(f.ui->Enemy_Distance->FillAmount(), 1) << z;
+    EXPECT_EQ(f.ui->Txt_Position->text, "2") << z;
+  }
+  EXPECT_NEAR(f.ui->Player_Distance->FillAmount(), 0.975f, 1e-5);
+}
+
 TEST(ProgressBars, FreezeOnceThePlayerHasFinished) {
   RaceFixture f;
   f.Build({.level = 2});
