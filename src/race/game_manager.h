@@ -95,7 +95,7 @@ class GameManager : public sl::Component {
                                                     ///< its parent; chase camera on its grandparent
   sl::Ref<sl::GameObject> target;                   ///< first waypoint of the route
   sl::Ref<sl::GameObject> Destination;              ///< the finish point the progress bars measure to
-  std::vector<sl::Ref<sl::GameObject>> Enemy_Cars;  ///< opponents by slot (0..20)
+  std::vector<sl::Ref<sl::GameObject>> Enemy_Cars;  ///< opponents by slot (0..20); empty where not built
   sl::Ref<sl::GameObject> Enemy_Car;                ///< this race's opponent (chosen at creation)
   sl::Ref<sl::GameObject> Engine;                   ///< present before the start, switched off at it
   sl::Ref<sl::GameObject> TireScreech;              ///< with an AudioSource

@@ -50,7 +50,7 @@ struct RaceSession {
   sl::GameObject* finalFlag = nullptr;     ///< GameManager::_FinalShashka
   sl::GameObject* finishBanner = nullptr;  ///< GameManager::levelFinishShashka
   sl::Text* coinsWinText = nullptr;
-  std::vector<sl::GameObject*> opponents = {};  ///< by slot
+  std::vector<sl::GameObject*> opponents = {};  ///< by slot; nullptr where the scene built none
   std::shared_ptr<const LevelTable> levels = {};
 
   // Readouts the spawner points the new car at.

@@ -952,9 +952,17 @@ void BuildGameplayScene(sl::Engine& engine, const GameplayContent& content, cons
   }
   ui.finalFlag->AddComponent<CueOnEnable>()->objects.emplace_back(cameras.winPivot);
 
+  // Only the slot the level races gets its car: the race switches on that one alone, and a body
+  // of many parts per slot was most of the scene's build and teardown. The other slots stay
+  // empty, so the list keeps its indices.
   GameObject* opponents = engine.CreateObject("Opponents");
+  const int racedSlot = LevelTable::OpponentSlot(GameManager::CurrentLevelNo);
   for (const OpponentSlotInfo& slot : content.Opponents()) {
     if (options.tutorial) break;  // the tutorial races alone
+    if (slot.slot != racedSlot) {
+      session.opponents.push_back(nullptr);
+      continue;
+    }
     GameObject* route = slot.jet ? jetRoute.first : rivalRoute.first;
     GameObject* car = BuildOpponent(engine, content.OpponentCar(slot.slot), slot, route, *gm);
     car->transform.SetParent(&opponents->transform, true);

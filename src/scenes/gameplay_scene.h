@@ -9,8 +9,9 @@
 //   "Road"               the surface, tagged "Road", from z = −60 to the barrier beyond the run-off
 //   start line z = 0     every car stands with its nose on or just behind it
 //   player's lane        x = kPlayerLaneX: the spawner, and the shared route the player's car steers by
-//   rival's lane         x = kRivalLaneX: the 21 opponents (slots 0..20, all switched off until the
-//                        race session picks one), their route, and the jets' route with the take-off zone
+//   rival's lane         x = kRivalLaneX: the level's opponent in its slot (of 0..20; the other slots
+//                        stay empty), switched off until the race session picks it, its route, and the
+//                        jets' route with the take-off zone
 //   finish line          a trigger box across the road whose near face is at kFinishZ, tall enough to
 //                        catch a jet flying over it
 //   run-off, barrier     the road goes on to kBarrierZ, where a wall (a restricted-area barrier) ends it

@@ -194,17 +194,25 @@ TEST(GameplayScene, TheSoundsOfTheLineAreThePlayerCarsEngine) {
   EXPECT_EQ(voices.size(), 2u);
 }
 
-TEST(GameplayScene, EveryOpponentSlotIsACarFromTheDataSwitchedOffButTheLevels) {
-  Scene s(10);
-  const GameManager& gm = s.gm();
+TEST(GameplayScene, TheLevelsOpponentSlotAloneHoldsACarFromTheData) {
   const GameplayContent& content = *ShippedContent();
-  ASSERT_EQ(gm.Enemy_Cars.size(), content.Opponents().size());
   for (const OpponentSlotInfo& slot : content.Opponents()) {
     SCOPED_TRACE("slot " + std::to_string(slot.slot));
+    const int level = slot.slot > 10 ? slot.slot + 10 : slot.slot;  // 0: a race with no level number
+    ASSERT_EQ(LevelTable::OpponentSlot(level), slot.slot);
+    Scene s(level);
+    const GameManager& gm = s.gm();
+    ASSERT_EQ(gm.Enemy_Cars.size(), content.Opponents().size()) << "the list keeps its slots";
+    for (std::size_t other = 0; other < gm.Enemy_Cars.size(); ++other) {
+      if (static_cast<int>(other) == slot.slot) continue;
+      EXPECT_EQ(gm.Enemy_Cars[other].Get(), nullptr) << "slot " << other;
+    }
     const sl::GameObject* car = gm.Enemy_Cars[static_cast<std::size_t>(slot.slot)].Get();
     ASSERT_NE(car, nullptr);
+    EXPECT_EQ(gm.Enemy_Car.Get(), car);
     EXPECT_EQ(car->tag, "AI");
-    EXPECT_EQ(car->ActiveSelf(), slot.slot == 10);
+    EXPECT_TRUE(car->ActiveSelf());
+    EXPECT_EQ(car->transform.Parent(), nullptr) << "the race's opponent moves on its own";
     EXPECT_FLOAT_EQ(car->GetComponent<sl::Rigidbody>()->mass, content.OpponentCar(slot.slot).mass);
     EXPECT_TRUE(car->GetComponentInChildren<GearboxTransmission>(true)->automatic);
     EXPECT_TRUE(car->GetComponent<VehicleParent>()->brakeIsReverse);
@@ -232,9 +240,12 @@ TEST(GameplayScene, EveryOpponentSlotIsACarFromTheDataSwitchedOffButTheLevels) {
       for (const auto& flame : fly->_objectsToBeOn) EXPECT_FALSE(flame->ActiveSelf());
     }
   }
-  EXPECT_EQ(gm.Enemy_Car.Get(), gm.Enemy_Cars[10].Get());
-  EXPECT_EQ(gm.Enemy_Car->transform.Parent(), nullptr) << "the race's opponent moves on its own";
+}
 
+TEST(GameplayScene, TheJetsTakeOffZoneCoversTheRivalsLaneAndHoldsTheirRoute) {
+  Scene s(10);
+  const GameManager& gm = s.gm();
+  ASSERT_NE(gm.Enemy_Car.Get(), nullptr);
   // The jets' take-off zone covers the rival's lane only and switches their route off.
   const std::vector<JetDetector*> zones = s.engine().FindObjectsOfType<JetDetector>();
   ASSERT_EQ(zones.size(), 1u);

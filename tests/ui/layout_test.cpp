@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "platform/core/headless.h"
@@ -168,6 +169,45 @@ TEST_F(Layout, CanvasScalesToTheScreenAndHitTestsUseScreenPixels) {
     EXPECT_EQ(Raycast(engine, {w - px * 0.5f, h - px * 0.5f}), img) << at;
     EXPECT_EQ(Raycast(engine, {w - px * 1.2f, h - px * 0.5f}), nullptr) << at;
   }
+}
+
+TEST_F(Layout, RaycastFindsWhatEachElementsOwnHitTestFindsUnderMovedTurnedAndScaledParents) {
+  // A panel moved, turned and squeezed, with a chain of children under it, an element laid out in
+  // the canvas under an object without a UIRect, and a graphic that lets hits through.
+  UIRect* panel = Element("Panel", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.25f, 0.5f}, {400, 220}, {-60, 30});
+  panel->transform.SetLocalEulerAngles({0, 0, 30});
+  panel->transform.SetLocalScale({1.5f, 0.8f, 1});
+  UIRect* inset = Element("Inset", &panel->gameObject, {0, 0}, {1, 1}, {0.5f, 0.5f}, {-40, -40});
+  UIRect* corner = Element("Corner", &inset->gameObject, {1, 0}, {1, 0}, {1, 0}, {120, 60}, {-10, 10});
+  corner->transform.SetLocalEulerAngles({0, 0, -75});
+  corner->transform.SetLocalScale({0.7f, 1.4f, 1});
+  UIRect* knob = Element("Knob", &corner->gameObject, {0, 1}, {0, 1}, {0.5f, 0.5f}, {50, 50}, {15, -5});
+  GameObject* group = engine.CreateObject("Group", &inset->gameObject);
+  group->transform.SetLocalPosition({300, -200, 0});
+  UIRect* loose = Element("Loose", group, {1, 0}, {1, 0}, {1, 0}, {180, 90}, {-20, 40});
+  UIRect* veil = Element("Veil", &panel->gameObject, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {150, 120});
+  for (UIRect* r : {panel, inset, corner, knob, loose, veil}) r->gameObject.AddComponent<Image>();
+  veil->gameObject.GetComponent<Image>()->raycastTarget = false;
+
+  // The topmost graphic each element's own test says is under the point.
+  auto expected = [&](Vector2 p) -> Graphic* {
+    Graphic* top = nullptr;
+    for (Graphic* g : DrawList(engine))
+      if (g->raycastTarget && g->GetUIRect()->Contains(p)) top = g;
+    return top;
+  };
+  std::set<const Graphic*> found;
+  for (float x = 0; x <= 1024; x += 8) {
+    for (float y = 0; y <= 576; y += 8) {
+      Graphic* hit = Raycast(engine, {x, y});
+      ASSERT_EQ(hit, expected({x, y})) << "at " << x << ", " << y;
+      found.insert(hit);
+    }
+  }
+  // Every hit area was reached somewhere, and the veil never.
+  for (UIRect* r : {panel, inset, corner, knob, loose})
+    EXPECT_TRUE(found.count(r->gameObject.GetComponent<Image>())) << r->gameObject.name;
+  EXPECT_FALSE(found.count(veil->gameObject.GetComponent<Image>()));
 }
 
 }  // namespace

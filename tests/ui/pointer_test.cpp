@@ -184,6 +184,25 @@ TEST_F(Pointer, ClickThroughTheRuntimeInvokesOnClickOnceAndPointerOverUIAgrees) 
   EXPECT_FALSE(events.PointerOverUI(kCentre));
 }
 
+TEST_F(Pointer, AButtonUnderAMovedAndScaledParentTakesTheTapWhereItIsDrawn) {
+  GameObject* bar = engine.CreateObject("Bar", canvas);
+  auto* barRect = bar->AddComponent<UIRect>();
+  barRect->sizeDelta = {400, 100};
+  barRect->SetAnchoredPosition({-200, 100});
+  bar->transform.SetLocalScale({2, 1, 1});
+  // 100 wide at 150 from the bar's pivot: drawn 200 wide, 300 right of it.
+  Button* b = Widget<Button>("gear", {150, 0}, {100, 100}, bar);
+  int clicks = 0;
+  b->onClick.AddListener([&] { ++clicks; });
+  const Vector2 barPivot = kCentre + Vector2{-200, 100};
+  run.Click(2, barPivot + Vector2{150, 0});  // where it would be unscaled: the bar's own area
+  run.Click(6, barPivot + Vector2{300 + 90, 0});
+  run.RunFrames(10);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(Raycast(engine, barPivot + Vector2{300 - 90, 0}), b->gameObject.GetComponent<Image>());
+  EXPECT_EQ(Raycast(engine, barPivot + Vector2{300 + 110, 0}), nullptr);
+}
+
 TEST_F(Pointer, DestroyedWhilePressedIsForgottenSafely) {
   Button* b = Widget<Button>("doomed");
   const Log& log = Watch(b);

@@ -34,11 +34,9 @@ Sequence InvokeBody(const TimeState* time, float delay, float interval, bool rep
 GameObject::PendingOwner::PendingOwner(GameObject& owner) : previous(pendingOwner) { pendingOwner = &owner; }
 GameObject::PendingOwner::~PendingOwner() { pendingOwner = previous; }
 
-Component::Component() : gameObject(TakeOwner()), transform(gameObject.transform) {}
+Component::Component() : gameObject(TakeOwner()), transform(gameObject.transform), engine_(gameObject.GetEngine()) {}
 
 Component::~Component() = default;
-
-Engine& Component::GetEngine() const { return gameObject.GetEngine(); }
 
 void Component::ReportLive() { GetEngine().SetWalking(*this, live_); }
 

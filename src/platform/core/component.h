@@ -42,7 +42,7 @@ class Component : public Lifetime {
   GameObject& gameObject;
   Transform& transform;
 
-  Engine& GetEngine() const;
+  Engine& GetEngine() const { return engine_; }
 
   bool IsEnabled() const { return enabled_; }
   /// Enabling an awake component on an active object calls OnEnable; disabling calls OnDisable.
@@ -121,6 +121,7 @@ class Component : public Lifetime {
 
   // Per-frame hooks this component's class does not implement, as found by calling them once.
   enum : unsigned char { kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4 };
+  Engine& engine_;  // its object's, kept here: per-frame hooks ask for it all the time
   unsigned char emptyHooks_ = 0;
   std::uint64_t order_ = 0;  // creation order, given by Engine::Register
   bool live_ = false;

@@ -63,27 +63,42 @@ std::vector<Graphic*> DrawList(const Engine& engine) {
 
 namespace {
 
-bool Hits(const Engine& engine, const Graphic& g, Vector2 canvasPoint) {
-  if (!g.raycastTarget || !g.GetUIRect()->Contains(canvasPoint)) return false;
+// `placed`: the placement of the graphic's UIRect.
+bool Hits(const Engine& engine, const Graphic& g, const UIPlacement& placed, Vector2 canvasPoint) {
+  if (!g.raycastTarget || !placed.Contains(canvasPoint)) return false;
   if (!ui::InputReaches(engine, g.gameObject)) return false;  // under a modal panel
   return ui::GroupsAllowRaycasts(g.gameObject) && InsideMasks(g, canvasPoint);
 }
 
+// What a hit test walks down a canvas tree with: the placement the current object's UIRect
+// lays out in, and the canvas's own.
+struct HitFrame {
+  const UIPlacement& parent;
+  const UIPlacement& canvas;
+};
+
 // CollectGraphics backwards (children last to first, then the object's own graphics last to
-// first), stopping at the first hit: the topmost, without listing everything under it.
-Graphic* TopmostHit(const Engine& engine, const GameObject& object, bool root, Vector2 canvasPoint) {
+// first), stopping at the first hit: the topmost, without listing everything under it. Each
+// element is placed once, from its parent's placement handed down.
+Graphic* TopmostHit(const Engine& engine, const GameObject& object, bool root, HitFrame frame, Vector2 canvasPoint) {
   if (!object.ActiveInHierarchy() || object.IsDestroyPending()) return nullptr;
-  if (!root && object.GetComponent<Canvas>()) return nullptr;
+  const bool isCanvas = object.GetComponent<Canvas>() != nullptr;
+  if (!root && isCanvas) return nullptr;
+  const UIRect* rect = object.GetComponent<UIRect>();
+  UIPlacement placed;
+  if (rect) placed = rect->PlacedIn(frame.parent);
+  // Children lay out in this element, or in the canvas when it has no UIRect or is the canvas.
+  const HitFrame inner{rect && !isCanvas ? placed : frame.canvas, frame.canvas};
   const auto& children = object.transform.Children();
   for (auto it = children.rbegin(); it != children.rend(); ++it)
-    if (Graphic* g = TopmostHit(engine, (*it)->gameObject, false, canvasPoint)) return g;
-  if (!object.GetComponent<Graphic>()) return nullptr;
+    if (Graphic* g = TopmostHit(engine, (*it)->gameObject, false, inner, canvasPoint)) return g;
+  if (!rect || !object.GetComponent<Graphic>()) return nullptr;
   // GetComponents<Graphic>() backwards, without making the list (the object is not dying, so
   // neither is any of its components unless destroyed on its own).
   const auto& components = object.Components();
   for (auto it = components.rbegin(); it != components.rend(); ++it) {
     auto* g = dynamic_cast<Graphic*>(it->get());
-    if (g && !g->IsDestroyPending() && g->IsEnabled() && g->GetUIRect() && Hits(engine, *g, canvasPoint)) return g;
+    if (g && !g->IsDestroyPending() && g->IsEnabled() && Hits(engine, *g, placed, canvasPoint)) return g;
   }
   return nullptr;
 }
@@ -93,9 +108,15 @@ Graphic* TopmostHit(const Engine& engine, const GameObject& object, bool root, V
 Graphic* Raycast(const Engine& engine, Vector2 screenPoint) {
   const Vector2 p = Canvas::ScreenToCanvas(engine, screenPoint);
   const std::vector<Canvas*> canvases = DrawnCanvases(engine);
+  const UIPlacement whole = UIPlacement::OfCanvas(engine);
   // The last graphic of DrawList(engine) that the point hits.
-  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
-    if (Graphic* g = TopmostHit(engine, (*it)->gameObject, true, p)) return g;
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    const GameObject& root = (*it)->gameObject;
+    const UIRect* rect = root.GetComponent<UIRect>();
+    const UIRect* layoutParent = rect ? rect->LayoutParent() : nullptr;
+    const UIPlacement parent = layoutParent ? layoutParent->Placement() : whole;
+    if (Graphic* g = TopmostHit(engine, root, true, {parent, whole}, p)) return g;
+  }
   return nullptr;
 }
 

@@ -7,28 +7,24 @@
 
 namespace sl {
 
+std::optional<Vector2> Affine2::Invert(Vector2 p) const {
+  const float det = a * d - b * c;
+  if (std::fabs(det) < 1e-12f) return std::nullopt;
+  const float x = p.x - tx, y = p.y - ty;
+  return Vector2{(d * x - c * y) / det, (-b * x + a * y) / det};
+}
+
+UIPlacement UIPlacement::OfCanvas(const Engine& engine) { return {Affine2{}, Canvas::CanvasRect(engine)}; }
+
+bool UIPlacement::Contains(Vector2 canvasPoint) const {
+  const auto local = toCanvas.Invert(canvasPoint);
+  return local && rect.Contains(*local);
+}
+
 namespace {
 
-// 2-D affine map: p' = (a x + c y + tx, b x + d y + ty).
-struct Affine {
-  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-
-  Vector2 Apply(Vector2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
-  // this ∘ o: apply o first.
-  Affine Then(const Affine& o) const {
-    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
-            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
-  }
-  std::optional<Vector2> Invert(Vector2 p) const {
-    const float det = a * d - b * c;
-    if (std::fabs(det) < 1e-12f) return std::nullopt;
-    const float x = p.x - tx, y = p.y - ty;
-    return Vector2{(d * x - c * y) / det, (-b * x + a * y) / det};
-  }
-};
-
 // The element's own space → its parent's space: scale, turn, then move to the pivot point.
-Affine OwnToParent(const UIRect& r, Vector2 pivotInParent) {
+Affine2 OwnToParent(const UIRect& r, Vector2 pivotInParent) {
   const Quaternion q = r.transform.LocalRotation();
   const Vector3 s = r.transform.LocalScale();
   const Vector3 ex = q * Vector3(s.x, 0, 0);
@@ -43,15 +39,15 @@ Vector2 PivotInParent(const UIRect& r, const Rect& parent) {
   return reference + r.AnchoredPosition();
 }
 
-Affine ParentToCanvasMap(const UIRect& r);
-
-Affine OwnToCanvasMap(const UIRect& r) {
-  return ParentToCanvasMap(r).Then(OwnToParent(r, PivotInParent(r, r.ParentRect())));
+// What `r` lays out in.
+UIPlacement ParentPlacement(const UIRect& r) {
+  const UIRect* p = r.LayoutParent();
+  return p ? p->Placement() : UIPlacement::OfCanvas(r.GetEngine());
 }
 
-Affine ParentToCanvasMap(const UIRect& r) {
+Affine2 ParentToCanvasMap(const UIRect& r) {
   const UIRect* p = r.LayoutParent();
-  return p ? OwnToCanvasMap(*p) : Affine{};
+  return p ? p->Placement().toCanvas : Affine2{};
 }
 
 }  // namespace
@@ -79,36 +75,36 @@ UIRect* UIRect::LayoutParent() const {
   return parent->gameObject.GetComponent<UIRect>();
 }
 
-Rect UIRect::ParentRect() const {
-  const UIRect* p = LayoutParent();
-  return p ? p->LocalRect() : Canvas::CanvasRect(GetEngine());
+UIPlacement UIRect::PlacedIn(const UIPlacement& parent) const {
+  const Rect& p = parent.rect;
+  const Vector2 size{p.width * (anchorMax.x - anchorMin.x) + sizeDelta.x,
+                     p.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
+  return {parent.toCanvas.Then(OwnToParent(*this, PivotInParent(*this, p))),
+          {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y}};
 }
 
-Rect UIRect::LocalRect() const {
-  const Rect parent = ParentRect();
-  const Vector2 size{parent.width * (anchorMax.x - anchorMin.x) + sizeDelta.x,
-                     parent.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
-  return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
-}
+UIPlacement UIRect::Placement() const { return PlacedIn(ParentPlacement(*this)); }
 
-Vector2 UIRect::LocalToCanvas(Vector2 local) const { return OwnToCanvasMap(*this).Apply(local); }
+Rect UIRect::ParentRect() const { return ParentPlacement(*this).rect; }
 
-std::optional<Vector2> UIRect::CanvasToLocal(Vector2 canvas) const { return OwnToCanvasMap(*this).Invert(canvas); }
+Rect UIRect::LocalRect() const { return Placement().rect; }
+
+Vector2 UIRect::LocalToCanvas(Vector2 local) const { return Placement().toCanvas.Apply(local); }
+
+std::optional<Vector2> UIRect::CanvasToLocal(Vector2 canvas) const { return Placement().toCanvas.Invert(canvas); }
 
 Vector2 UIRect::ParentToCanvas(Vector2 parentPoint) const { return ParentToCanvasMap(*this).Apply(parentPoint); }
 
 std::optional<Vector2> UIRect::CanvasToParent(Vector2 canvas) const { return ParentToCanvasMap(*this).Invert(canvas); }
 
 std::array<Vector2, 4> UIRect::WorldCorners() const {
-  const Affine m = OwnToCanvasMap(*this);
-  const Rect r = LocalRect();
+  const UIPlacement placed = Placement();
+  const Affine2& m = placed.toCanvas;
+  const Rect& r = placed.rect;
   return {m.Apply({r.XMin(), r.YMin()}), m.Apply({r.XMin(), r.YMax()}), m.Apply({r.XMax(), r.YMax()}),
           m.Apply({r.XMax(), r.YMin()})};
 }
 
-bool UIRect::Contains(Vector2 canvasPoint) const {
-  const auto local = CanvasToLocal(canvasPoint);
-  return local && LocalRect().Contains(*local);
-}
+bool UIRect::Contains(Vector2 canvasPoint) const { return Placement().Contains(canvasPoint); }
 
 }  // namespace sl

@@ -23,6 +23,35 @@
 
 namespace sl {
 
+class Engine;
+
+/// 2-D affine map: p' = (a x + c y + tx, b x + d y + ty).
+struct Affine2 {
+  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+  Vector2 Apply(Vector2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  /// this ∘ o: apply o first.
+  Affine2 Then(const Affine2& o) const {
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+  }
+  /// nullopt when the map collapses the plane (a scale of zero).
+  std::optional<Vector2> Invert(Vector2 p) const;
+};
+
+/// Where an element lies: the map from its own space to canvas units, and its rect in its own
+/// space. A walk down a canvas tree hands each element's placement to its children
+/// (UIRect::PlacedIn), so each element costs one step instead of a walk up its parent chain.
+struct UIPlacement {
+  Affine2 toCanvas;
+  Rect rect;
+
+  /// What a top-level element lays out in: the canvas rect, in canvas units.
+  static UIPlacement OfCanvas(const Engine& engine);
+  /// Whether a canvas point falls inside the rect as placed.
+  bool Contains(Vector2 canvasPoint) const;
+};
+
 class UIRect : public Component {
  public:
   Vector2 anchorMin{0.5f, 0.5f};
@@ -56,6 +85,13 @@ class UIRect : public Component {
   std::array<Vector2, 4> WorldCorners() const;
   /// Whether a canvas point falls inside the element as drawn.
   bool Contains(Vector2 canvasPoint) const;
+
+  /// This element's placement (walks up the layout parents).
+  UIPlacement Placement() const;
+  /// This element's placement given what it lays out in: its layout parent's Placement(), or
+  /// UIPlacement::OfCanvas when it has no layout parent. The same figures as Placement(), bit for
+  /// bit, for walks that come down the tree.
+  UIPlacement PlacedIn(const UIPlacement& parent) const;
 };
 
 /// Clips hits on everything under it to its own UIRect (scroll views' viewports). The renderer
