@@ -138,13 +138,18 @@ TEST(LaunchGauge, TheGreenBandLastsAsLongAtEveryRefreshRate) {
 
 // ---------------------------------------------------------------- progress bars
 
-TEST(ProgressBars, FillWithTheShareOfTheStartingDistanceCovered) {
-  RaceFixture f;
+/// A started race whose two cars were held 400 m from the finish; returns the rival.
+sl::GameObject* StartFrom400m(RaceFixture& f) {
   f.Build({.level = 2});
   f.StartRace();
-  sl::GameObject* enemy = f.gm->Enemy_Car.Get();
   f.distances->Player_TotalDistance = 400;
   f.distances->Enemy_TotalDistance = 400;
+  return f.gm->Enemy_Car.Get();
+}
+
+TEST(ProgressBars, FillWithTheShareOfTheStartingDistanceCovered) {
+  RaceFixture f;
+  sl::GameObject* enemy = StartFrom400m(f);
   f.car->transform.SetPosition({0, 0, 300});  // 100 m from the finish
   enemy->transform.SetPosition({0, 0, 200});
   f.RunFrames(1);
@@ -168,11 +173,7 @@ TEST(ProgressBars, FillWithTheShareOfTheStartingDistanceCovered) {
 // and the player stays behind it, however far it goes.
 TEST(ProgressBars, ARivalPastTheLineStaysFullAndAhead) {
   RaceFixture f;
-  f.Build({.level = 2});
-  f.StartRace();
-  sl::GameObject* enemy = f.gm->Enemy_Car.Get();
-  f.distances->Player_TotalDistance = 400;
-  f.distances->Enemy_TotalDistance = 400;
+  sl::GameObject* enemy = StartFrom400m(f);
   f.car->transform.SetPosition({0, 0, 390});
   for (const float z : {400.0f, 450.0f, 800.0f}) {
     enemy->transform.SetPosition({4, 8.8f, z});
