@@ -432,7 +432,16 @@ std::string GameManager::ClockText(float t) {
   const int seconds = static_cast<int>(std::trunc(t)) % 60;
   float hundredths = std::fmod(t * 100.0f, 100.0f);
   if (hundredths > 99) hundredths = 0;
-  return fmt::format("{:02} : {:02}", seconds, static_cast<int>(std::lround(hundredths)));
+  const auto centis = static_cast<int>(std::lround(hundredths));
+  // Written every frame of the race: two fixed pairs of digits need no general formatting. A
+  // negative clock keeps the general form.
+  if (seconds < 0 || centis < 0 || centis > 99) return fmt::format("{:02} : {:02}", seconds, centis);
+  std::string text = "00 : 00";
+  text[0] = static_cast<char>('0' + seconds / 10);
+  text[1] = static_cast<char>('0' + seconds % 10);
+  text[5] = static_cast<char>('0' + centis / 10);
+  text[6] = static_cast<char>('0' + centis % 10);
+  return text;
 }
 
 std::string GameManager::FormatTime(float t) {

@@ -1,6 +1,8 @@
 #include "race/vehicle_menu.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -73,6 +75,14 @@ std::string VehicleMenu::GearText(int gearIndex) {
   return std::to_string(gearIndex - 1);
 }
 
+std::string VehicleMenu::SpeedText(float speed) {
+  // Written every frame: a whole number needs no general formatting. An exact half is left to it
+  // (its tie rule), as is anything out of the plain range.
+  const double v = speed;
+  if (!(v >= 0 && v < 1e9) || v - std::floor(v) == 0.5) return fmt::format("{:.0f}", speed);
+  return std::to_string(static_cast<long long>(std::lround(v)));
+}
+
 void VehicleMenu::Update() {
   if (const sl::Toggle* t = autoShiftToggle.Get()) autoShift = t->IsOn();
   if (const sl::Toggle* t = assistToggle.Get()) assist = t->IsOn();
@@ -84,7 +94,7 @@ void VehicleMenu::Update() {
   const VehicleParent* car = vp.Get();
   if (!car) return;
   currentSpeed = car->velMag * kReadoutPerMetrePerSecond;
-  if (sl::Text* t = speedText.Get()) t->text = fmt::format("{:.0f}", currentSpeed);
+  if (sl::Text* t = speedText.Get()) t->text = SpeedText(currentSpeed);
   topSpeed = std::max(topSpeed, currentSpeed);
   if (GameManager* gm = GameManager::GM.Get()) gm->playerValues.top_Speed = topSpeed;
 

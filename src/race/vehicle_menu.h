@@ -62,6 +62,8 @@ class VehicleMenu : public sl::Component {
 
   /// The gear read-out for a stepped gearbox's gear index: "R", "N", then 1, 2, ...
   static std::string GearText(int gearIndex);
+  /// The speed read-out: the speed rounded to a whole number, as printf's "%.0f" writes it.
+  static std::string SpeedText(float speed);
 
   void Update() override;
 

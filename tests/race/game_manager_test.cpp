@@ -372,7 +372,8 @@ TEST(GameManagerClock, TextShowsSecondsAndHundredths) {
                        {0, "00 : 00"},
                        {12.004f, "12 : 00"},
                        {59.5f, "59 : 50"},
-                       {30.985f, "30 : 99"}})
+                       {30.985f, "30 : 99"},
+                       {-1.5f, "-1 : -50"}})
     EXPECT_EQ(GameManager::ClockText(c.t), c.text) << c.t;
 }
 

@@ -1,6 +1,12 @@
 // The player car's spawner: where and what it builds, how it wires the car in, and its read-outs.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <fmt/format.h>
+
 #include "platform/core/log.h"
 #include "platform/ui/selectable.h"
 #include "race/race_fixture.h"
@@ -69,6 +75,26 @@ TEST(VehicleMenu, GearReadout) {
     const char* text;
   };
   for (const Case c : {Case{0, "R"}, {1, "N"}, {2, "1"}, {6, "5"}}) EXPECT_EQ(VehicleMenu::GearText(c.gear), c.text);
+}
+
+// The read-out is written every frame by its own short path: it must write what the general
+// "%.0f" formatting writes, ties and odd values included.
+TEST(VehicleMenu, SpeedReadoutRoundsAsTheGeneralFormattingDoes) {
+  std::vector<float> speeds = {0,
+                               0.49f,
+                               0.5f,
+                               1.5f,
+                               2.5f,
+                               99.5f,
+                               100.5f,
+                               329.99f,
+                               -0.2f,
+                               -3.7f,
+                               1e10f,
+                               std::numeric_limits<float>::infinity(),
+                               std::nanf("")};
+  for (float v = 0; v < 420; v += 0.0137f) speeds.push_back(v);
+  for (const float v : speeds) EXPECT_EQ(VehicleMenu::SpeedText(v), fmt::format("{:.0f}", v)) << v;
 }
 
 TEST(VehicleMenu, TopSpeedNeverFallsAndIsTheRecordedTopSpeed) {
