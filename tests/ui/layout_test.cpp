@@ -188,6 +188,11 @@ TEST_F(Layout, RaycastFindsWhatEachElementsOwnHitTestFindsUnderMovedTurnedAndSca
   UIRect* veil = Element("Veil", &panel->gameObject, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {150, 120});
   for (UIRect* r : {panel, inset, corner, knob, loose, veil}) r->gameObject.AddComponent<Image>();
   veil->gameObject.GetComponent<Image>()->raycastTarget = false;
+  // Two graphics on one object, with another component between them: the later one is on top.
+  corner->gameObject.AddComponent<Button>();
+  Text* cornerText = corner->gameObject.AddComponent<Text>();
+  cornerText->text = "GO";
+  cornerText->raycastTarget = true;
 
   // The topmost graphic each element's own test says is under the point.
   auto expected = [&](Vector2 p) -> Graphic* {
@@ -205,8 +210,10 @@ TEST_F(Layout, RaycastFindsWhatEachElementsOwnHitTestFindsUnderMovedTurnedAndSca
     }
   }
   // Every hit area was reached somewhere, and the veil never.
-  for (UIRect* r : {panel, inset, corner, knob, loose})
+  for (UIRect* r : {panel, inset, knob, loose})
     EXPECT_TRUE(found.count(r->gameObject.GetComponent<Image>())) << r->gameObject.name;
+  EXPECT_TRUE(found.count(cornerText));
+  EXPECT_FALSE(found.count(corner->gameObject.GetComponent<Image>())) << "under the corner's text";
   EXPECT_FALSE(found.count(veil->gameObject.GetComponent<Image>()));
 }
 

@@ -92,13 +92,17 @@ Graphic* TopmostHit(const Engine& engine, const GameObject& object, bool root, H
   const auto& children = object.transform.Children();
   for (auto it = children.rbegin(); it != children.rend(); ++it)
     if (Graphic* g = TopmostHit(engine, (*it)->gameObject, false, inner, canvasPoint)) return g;
-  if (!rect || !object.GetComponent<Graphic>()) return nullptr;
+  Graphic* first = rect ? object.GetComponent<Graphic>() : nullptr;
+  if (!first) return nullptr;
   // GetComponents<Graphic>() backwards, without making the list (the object is not dying, so
-  // neither is any of its components unless destroyed on its own).
+  // neither is any of its components unless destroyed on its own). Nothing before the first
+  // graphic is one, and the type test is the cost of the walk: it stops there.
   const auto& components = object.Components();
   for (auto it = components.rbegin(); it != components.rend(); ++it) {
-    auto* g = dynamic_cast<Graphic*>(it->get());
+    Component* c = it->get();
+    auto* g = c == first ? first : dynamic_cast<Graphic*>(c);
     if (g && !g->IsDestroyPending() && g->IsEnabled() && Hits(engine, *g, placed, canvasPoint)) return g;
+    if (c == first) break;
   }
   return nullptr;
 }
