@@ -137,7 +137,7 @@ GaugeReadouts BuildGauges(sl::Engine& e, GameObject* canvas, UIController& ui) {
   ui.Acceleromter_Needle = launchNeedle;
   sl::ui::Fill(sl::ui::AnchoredElement(e, "Hub", launchFace, kCentre, {0, 0}, {22, 22}), palette::kText, "circle");
   sl::Image* indicator = sl::ui::Fill(
-      sl::ui::AnchoredElement(e, "indicator", launch, kCentre, {0, -46}, {100, 20}, false), palette::kText, "");
+      sl::ui::AnchoredElement(e, "indicator", launch, kCentre, {0, -46}, {100, 20}, false), palette::kText);
   Label(e, "Launch Label", launch, {0, -68}, {120, 18}, "LAUNCH", 13);
 
   auto* gauge = launchNeedle->AddComponent<Needle_Rotate>();

@@ -168,7 +168,7 @@ LevelMapView BuildLevelMapView(sl::Engine& engine, GameObject* canvas, const Gam
 
   // Top bar.
   GameObject* top = sl::ui::AnchoredElement(e, "Top Bar", panel, {0.5f, 1}, {0, -32}, {2400, 64});
-  sl::ui::Fill(top, kPanel, "")->raycastTarget = false;
+  sl::ui::Fill(top, kPanel)->raycastTarget = false;
   Label(e, "Title", panel, {0, -32}, {600, 50}, "CHOOSE YOUR RIVAL", 30, kGold, {0.5f, 1});
   view.back = MakeButton(e, "Btn_Back", panel, {0, 1}, {75, -32}, {120, 46}, "BACK", kButton);
   GameObject* coins = sl::ui::AnchoredElement(e, "Coins", panel, {1, 1}, {-95, -32}, {160, 44});
@@ -183,7 +183,7 @@ LevelMapView BuildLevelMapView(sl::Engine& engine, GameObject* canvas, const Gam
   // the thirty slides) puts slide i in its middle at scroll position i / 29.
   GameObject* viewport =
       sl::ui::AnchoredElement(e, "Slider", panel, kCentre, kSliderCentre, {3 * kSlot, kSlideSize * 1.35f});
-  sl::ui::Fill(viewport, Color(0, 0, 0, 0.35f), "");  // catches the drags between slides
+  sl::ui::Fill(viewport, Color(0, 0, 0, 0.35f));  // catches the drags between slides
   viewport->AddComponent<sl::RectMask>();
   auto* scroll = viewport->AddComponent<sl::ScrollRect>();
   scroll->vertical = false;
