@@ -133,7 +133,7 @@ bool ShapeRay(const btCollisionShape& shape, const btTransform& pose, const btVe
   return hit;
 }
 
-struct RayCallback : btBroadphaseRayCallback {
+struct RayCallback {
   btVector3 origin, dir;
   float maxT;
   LayerMask mask;
@@ -160,11 +160,10 @@ struct RayCallback : btBroadphaseRayCallback {
     if (all) all->push_back(h);
   }
 
-  bool process(const btBroadphaseProxy* proxy) override {
-    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  // The ignored body never gets here: the walk leaves it out before its bounds are tested.
+  void Process(const btCollisionObject* o) {
     if (o->getUserIndex() == kBodyObject) {
       auto* s = static_cast<Rigidbody::State*>(o->getUserPointer());
-      if (&s->owner == ignore) return true;
       const btTransform& com = s->body.getCenterOfMassTransform();
       for (std::size_t i = 0; i < s->children.size(); ++i)
         Test(s->children[i]->owner, *s->compound.getChildShape(static_cast<int>(i)),
@@ -173,7 +172,6 @@ struct RayCallback : btBroadphaseRayCallback {
       auto* c = static_cast<Collider::State*>(o->getUserPointer());
       if (c->role == Role::Static) Test(c->owner, *c->shape, o->getWorldTransform(), nullptr);
     }
-    return true;
   }
 };
 
@@ -193,23 +191,38 @@ void PhysicsWorld::Impl::Ray(Vector3 origin, Vector3 direction, float maxDistanc
   cb.ignore = ignore;
   cb.nearest = nearest;
   cb.all = all;
+  btVector3 inverse;
+  unsigned signs[3];
   for (int k = 0; k < 3; ++k) {
-    cb.m_rayDirectionInverse[k] = cb.dir[k] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / cb.dir[k];
-    cb.m_signs[k] = cb.m_rayDirectionInverse[k] < 0;
+    inverse[k] = cb.dir[k] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / cb.dir[k];
+    signs[k] = inverse[k] < 0;
   }
-  cb.m_lambda_max = length;
-  // What broadphase.rayTest does (the moving set's tree, then the resting set's, each walked the
-  // same way), on the kept stack.
-  struct Leaves : btDbvt::ICollide {
-    RayCallback* cb = nullptr;
-    void Process(const btDbvtNode* leaf) override { cb->process(static_cast<const btBroadphaseProxy*>(leaf->data)); }
-  } leaves;
-  leaves.cb = &cb;
-  const btVector3 to = cb.origin + cb.dir * length;
-  const btVector3 noMargin(0, 0, 0);
-  for (const btDbvt& set : broadphase.m_sets)
-    set.rayTestInternal(set.m_root, cb.origin, to, cb.m_rayDirectionInverse, cb.m_signs, cb.m_lambda_max, noMargin,
-                        noMargin, rayStack, leaves);
+  const btCollisionObject* skip = ignore ? &ignore->Backend()->body : nullptr;
+  // Bullet's broadphase ray walk (the moving set's tree, then the resting set's; depth first, the
+  // second child first), with the bounds tested on leaves only. That gives the same leaves in the
+  // same order: Bullet keeps every inner volume around its children's, and the slab test is
+  // monotone in the box (each bound enters as (b - o) * inverse, which rounding keeps monotone),
+  // so a leaf whose bounds pass has ancestors whose bounds all pass.
+  for (const btDbvt& set : broadphase.m_sets) {
+    if (!set.m_root) continue;
+    rayStack.clear();
+    rayStack.push_back(set.m_root);
+    while (!rayStack.empty()) {
+      const btDbvtNode* node = rayStack.back();
+      rayStack.pop_back();
+      if (node->isinternal()) {
+        rayStack.push_back(node->childs[0]);
+        rayStack.push_back(node->childs[1]);
+        continue;
+      }
+      const auto* o =
+          static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject);
+      if (o == skip) continue;
+      const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+      btScalar tmin;
+      if (btRayAabb2(cb.origin, inverse, signs, bounds, tmin, 0, length)) cb.Process(o);
+    }
+  }
 }
 
 bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, LayerMask mask,
