@@ -203,24 +203,26 @@ void PhysicsWorld::Impl::Ray(Vector3 origin, Vector3 direction, float maxDistanc
   // same order: Bullet keeps every inner volume around its children's, and the slab test is
   // monotone in the box (each bound enters as (b - o) * inverse, which rounding keeps monotone),
   // so a leaf whose bounds pass has ancestors whose bounds all pass.
+  // The walk goes straight on to the second child and keeps the first for later, which is the
+  // order of Bullet's push-both-pop-one stack.
+  if (rayStack.empty()) rayStack.resize(64);
   for (const btDbvt& set : broadphase.m_sets) {
-    if (!set.m_root) continue;
-    rayStack.clear();
-    rayStack.push_back(set.m_root);
-    while (!rayStack.empty()) {
-      const btDbvtNode* node = rayStack.back();
-      rayStack.pop_back();
-      if (node->isinternal()) {
-        rayStack.push_back(node->childs[0]);
-        rayStack.push_back(node->childs[1]);
-        continue;
+    const btDbvtNode* node = set.m_root;
+    std::size_t depth = 0;
+    while (node) {
+      while (node->isinternal()) {
+        if (depth == rayStack.size()) rayStack.resize(2 * depth);
+        rayStack[depth++] = node->childs[0];
+        node = node->childs[1];
       }
       const auto* o =
           static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject);
-      if (o == skip) continue;
-      const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
-      btScalar tmin;
-      if (btRayAabb2(cb.origin, inverse, signs, bounds, tmin, 0, length)) cb.Process(o);
+      if (o != skip) {
+        const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+        btScalar tmin;
+        if (btRayAabb2(cb.origin, inverse, signs, bounds, tmin, 0, length)) cb.Process(o);
+      }
+      node = depth > 0 ? rayStack[--depth] : nullptr;
     }
   }
 }
