@@ -175,6 +175,30 @@ struct RayCallback {
   }
 };
 
+// Bullet's own walk, for a big tree: inner nodes' bounds are tested too, so that a branch the ray
+// misses is cut whole.
+[[gnu::noinline]] void WalkPruned(const btDbvtNode* node, std::vector<const btDbvtNode*>& stack, RayCallback& cb,
+                                  const btVector3& inverse, unsigned signs[3], float length,
+                                  const btCollisionObject* skip) {
+  std::size_t depth = 0;
+  while (node) {
+    const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+    btScalar tmin;
+    if (btRayAabb2(cb.origin, inverse, signs, bounds, tmin, 0, length)) {
+      if (node->isinternal()) {
+        if (depth == stack.size()) stack.resize(2 * depth);
+        stack[depth++] = node->childs[0];
+        node = node->childs[1];
+        continue;
+      }
+      const auto* o =
+          static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject);
+      if (o != skip) cb.Process(o);
+    }
+    node = depth > 0 ? stack[--depth] : nullptr;
+  }
+}
+
 }  // namespace
 
 void PhysicsWorld::Impl::Ray(Vector3 origin, Vector3 direction, float maxDistance, LayerMask mask,
@@ -198,15 +222,21 @@ void PhysicsWorld::Impl::Ray(Vector3 origin, Vector3 direction, float maxDistanc
     signs[k] = inverse[k] < 0;
   }
   const btCollisionObject* skip = ignore ? &ignore->Backend()->body : nullptr;
-  // Bullet's broadphase ray walk (the moving set's tree, then the resting set's; depth first, the
-  // second child first), with the bounds tested on leaves only. That gives the same leaves in the
+  // Bullet's broadphase ray walk: the moving set's tree, then the resting set's, each in Bullet's
+  // order. In a small tree only the leaves' bounds are tested, which gives the same leaves in the
   // same order: Bullet keeps every inner volume around its children's, and the slab test is
   // monotone in the box (each bound enters as (b - o) * inverse, which rounding keeps monotone),
-  // so a leaf whose bounds pass has ancestors whose bounds all pass.
-  // The walk goes straight on to the second child and keeps the first for later, which is the
-  // order of Bullet's push-both-pop-one stack.
+  // so a leaf whose bounds pass has ancestors whose bounds all pass. A big tree needs its inner
+  // tests to cut whole branches; up to a handful of leaves, testing them all costs less.
+  // The walk goes straight on to a node's second child and keeps the first for later, which is
+  // the order of Bullet's push-both-pop-one stack.
+  constexpr int kFewLeaves = 8;
   if (rayStack.empty()) rayStack.resize(64);
   for (const btDbvt& set : broadphase.m_sets) {
+    if (set.m_leaves > kFewLeaves) {
+      WalkPruned(set.m_root, rayStack, cb, inverse, signs, length, skip);
+      continue;
+    }
     const btDbvtNode* node = set.m_root;
     std::size_t depth = 0;
     while (node) {
