@@ -1,7 +1,9 @@
 // Ray and line queries: ordering, filters, what a hit reports, and exactness on long roads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -176,6 +178,98 @@ TEST(Raycast, ChildColliderReportsItsOwnObjectAndItsParentsBody) {
       s.physics.RaycastAll({0, 10, -0.3f}, Vector3::Down(), 20, LayerMask::Everything(), car.body);
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].collider, ground);
+}
+
+// Brute force over every solid box (none rotated, scale 1): the hits a ray must report.
+struct Expected {
+  Collider* collider;
+  double distance;
+};
+std::vector<Expected> BruteForce(const std::vector<BoxCollider*>& boxes, Vector3 o, Vector3 d, double maxT,
+                                 const Rigidbody* ignore) {
+  std::vector<Expected> out;
+  for (BoxCollider* b : boxes) {
+    if (ignore && b->AttachedRigidbody() == ignore) continue;
+    const Vector3 c = b->transform.Position() + b->center;
+    double enter = -1e30, exit = maxT;
+    bool inside = true, miss = false;
+    for (int k = 0; k < 3; ++k) {
+      const double lo = c[k] - b->size[k] / 2, hi = c[k] + b->size[k] / 2;
+      if (o[k] < lo || o[k] > hi) inside = false;
+      if (d[k] == 0) {
+        if (o[k] < lo || o[k] > hi) miss = true;
+        continue;
+      }
+      double t1 = (lo - o[k]) / d[k], t2 = (hi - o[k]) / d[k];
+      if (t1 > t2) std::swap(t1, t2);
+      enter = std::max(enter, t1);
+      exit = std::min(exit, t2);
+    }
+    if (!inside && !miss && enter <= exit && enter >= 0) out.push_back({b, enter});
+  }
+  return out;
+}
+
+TEST(Raycast, ManyOverlappingBoxesAndMovingBodiesGiveEveryHitAndTheNearest) {
+  Scene s;
+  std::vector<BoxCollider*> boxes;
+  // A deterministic clutter of overlapping boxes, edges on a quarter-metre grid so that the rays
+  // below (a tenth off that grid) never graze one.
+  std::uint32_t seed = 12345;
+  auto next = [&seed](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+  };
+  for (int i = 0; i < 60; ++i) {
+    BoxCollider* b = s.Static<BoxCollider>({next(40) * 0.5f - 10, next(8) * 0.5f, next(40) * 0.5f - 10});
+    b->size = {(1 + next(8)) * 0.5f, (1 + next(4)) * 0.5f, (1 + next(8)) * 0.5f};
+    boxes.push_back(b);
+  }
+  std::vector<Car> cars;
+  for (int i = 0; i < 3; ++i) {
+    cars.push_back(MakeCar(s.engine, {i * 5.0f - 5, 4.5f, -8}));
+    cars.back().body->SetVelocity({0, 0, 5.0f * static_cast<float>(i + 1)});
+    boxes.push_back(cars.back().chassis);
+    boxes.push_back(cars.back().cabin);
+  }
+  s.run.RunFrames(40);  // the cars move 4, 8 and 12 m, through the clutter's bounds tree
+
+  struct Ray {
+    Vector3 origin, direction;
+  };
+  std::vector<Ray> rays;
+  for (int i = 0; i < 12; ++i)
+    for (int j = 0; j < 12; ++j) {
+      const float a = i * 2.0f - 11.9f, b = j * 2.0f - 11.9f;
+      rays.push_back({{a, 20, b}, Vector3::Down()});
+      rays.push_back({{-30, a * 0.25f + 3.1f, b}, Vector3::Right()});
+      rays.push_back({{a, b * 0.25f + 3.1f, 30}, Vector3::Back()});
+    }
+  int hitsSeen = 0;
+  for (const Ray& r : rays)
+    for (const Rigidbody* ignore :
+         {static_cast<const Rigidbody*>(nullptr), static_cast<const Rigidbody*>(cars[1].body)}) {
+      const std::vector<Expected> expected = BruteForce(boxes, r.origin, r.direction, 60, ignore);
+      const std::vector<RaycastHit> all =
+          s.physics.RaycastAll(r.origin, r.direction, 60, LayerMask::Everything(), ignore);
+      ASSERT_EQ(all.size(), expected.size()) << "ray from " << r.origin.x << ", " << r.origin.y << ", " << r.origin.z;
+      for (const Expected& e : expected) {
+        const auto it =
+            std::find_if(all.begin(), all.end(), [&](const RaycastHit& h) { return h.collider == e.collider; });
+        ASSERT_NE(it, all.end());
+        EXPECT_NEAR(it->distance, e.distance, 1e-4);
+      }
+      RaycastHit hit;
+      ASSERT_EQ(s.physics.Raycast(r.origin, r.direction, hit, 60, LayerMask::Everything(), ignore), !expected.empty());
+      if (expected.empty()) continue;
+      ++hitsSeen;
+      const auto nearest = std::min_element(expected.begin(), expected.end(), [](const Expected& x, const Expected& y) {
+        return x.distance < y.distance;
+      });
+      EXPECT_NEAR(hit.distance, nearest->distance, 1e-4);
+      EXPECT_EQ(hit.distance, all.front().distance);
+    }
+  EXPECT_GT(hitsSeen, 200) << "the rays must mostly cross the clutter";
 }
 
 TEST(Raycast, FollowsBodiesAsTheyMove) {

@@ -206,9 +206,8 @@ struct PhysicsWorld::Impl {
   template <class Call>
   void DeliverToObject(GameObject& o, Call& call);
 
-  // Queries. The ray walk's stack is kept: Bullet's own broadphase ray test allocates one for
-  // every ray.
-  btAlignedObjectArray<const btDbvtNode*> rayStack;
+  // Queries. The ray walk's stack is kept between rays.
+  std::vector<const btDbvtNode*> rayStack;
   void Ray(Vector3 origin, Vector3 dir, float maxDistance, LayerMask mask, const Rigidbody* ignore, RaycastHit* nearest,
            std::vector<RaycastHit>* all);
 };

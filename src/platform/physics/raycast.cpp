@@ -133,7 +133,7 @@ bool ShapeRay(const btCollisionShape& shape, const btTransform& pose, const btVe
   return hit;
 }
 
-struct RayCallback : btBroadphaseRayCallback {
+struct RayCallback {
   btVector3 origin, dir;
   float maxT;
   LayerMask mask;
@@ -160,11 +160,10 @@ struct RayCallback : btBroadphaseRayCallback {
     if (all) all->push_back(h);
   }
 
-  bool process(const btBroadphaseProxy* proxy) override {
-    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  // The ignored body never gets here: the walk leaves it out before its bounds are tested.
+  void Process(const btCollisionObject* o) {
     if (o->getUserIndex() == kBodyObject) {
       auto* s = static_cast<Rigidbody::State*>(o->getUserPointer());
-      if (&s->owner == ignore) return true;
       const btTransform& com = s->body.getCenterOfMassTransform();
       for (std::size_t i = 0; i < s->children.size(); ++i)
         Test(s->children[i]->owner, *s->compound.getChildShape(static_cast<int>(i)),
@@ -173,9 +172,32 @@ struct RayCallback : btBroadphaseRayCallback {
       auto* c = static_cast<Collider::State*>(o->getUserPointer());
       if (c->role == Role::Static) Test(c->owner, *c->shape, o->getWorldTransform(), nullptr);
     }
-    return true;
   }
 };
+
+// Bullet's own walk, for a big tree: inner nodes' bounds are tested too, so that a branch the ray
+// misses is cut whole.
+[[gnu::noinline]] void WalkPruned(const btDbvtNode* node, std::vector<const btDbvtNode*>& stack, RayCallback& cb,
+                                  const btVector3& inverse, unsigned signs[3], float length,
+                                  const btCollisionObject* skip) {
+  std::size_t depth = 0;
+  while (node) {
+    const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+    btScalar tmin;
+    if (btRayAabb2(cb.origin, inverse, signs, bounds, tmin, 0, length)) {
+      if (node->isinternal()) {
+        if (depth == stack.size()) stack.resize(2 * depth);
+        stack[depth++] = node->childs[0];
+        node = node->childs[1];
+        continue;
+      }
+      const auto* o =
+          static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject);
+      if (o != skip) cb.Process(o);
+    }
+    node = depth > 0 ? stack[--depth] : nullptr;
+  }
+}
 
 }  // namespace
 
@@ -193,23 +215,46 @@ void PhysicsWorld::Impl::Ray(Vector3 origin, Vector3 direction, float maxDistanc
   cb.ignore = ignore;
   cb.nearest = nearest;
   cb.all = all;
+  btVector3 inverse;
+  unsigned signs[3];
   for (int k = 0; k < 3; ++k) {
-    cb.m_rayDirectionInverse[k] = cb.dir[k] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / cb.dir[k];
-    cb.m_signs[k] = cb.m_rayDirectionInverse[k] < 0;
+    inverse[k] = cb.dir[k] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / cb.dir[k];
+    signs[k] = inverse[k] < 0;
   }
-  cb.m_lambda_max = length;
-  // What broadphase.rayTest does (the moving set's tree, then the resting set's, each walked the
-  // same way), on the kept stack.
-  struct Leaves : btDbvt::ICollide {
-    RayCallback* cb = nullptr;
-    void Process(const btDbvtNode* leaf) override { cb->process(static_cast<const btBroadphaseProxy*>(leaf->data)); }
-  } leaves;
-  leaves.cb = &cb;
-  const btVector3 to = cb.origin + cb.dir * length;
-  const btVector3 noMargin(0, 0, 0);
-  for (const btDbvt& set : broadphase.m_sets)
-    set.rayTestInternal(set.m_root, cb.origin, to, cb.m_rayDirectionInverse, cb.m_signs, cb.m_lambda_max, noMargin,
-                        noMargin, rayStack, leaves);
+  const btCollisionObject* skip = ignore ? &ignore->Backend()->body : nullptr;
+  // Bullet's broadphase ray walk: the moving set's tree, then the resting set's, each in Bullet's
+  // order. In a small tree only the leaves' bounds are tested, which gives the same leaves in the
+  // same order: Bullet keeps every inner volume around its children's, and the slab test is
+  // monotone in the box (each bound enters as (b - o) * inverse, which rounding keeps monotone),
+  // so a leaf whose bounds pass has ancestors whose bounds all pass. A big tree needs its inner
+  // tests to cut whole branches; up to a handful of leaves, testing them all costs less.
+  // The walk goes straight on to a node's second child and keeps the first for later, which is
+  // the order of Bullet's push-both-pop-one stack.
+  constexpr int kFewLeaves = 8;
+  if (rayStack.empty()) rayStack.resize(64);
+  for (const btDbvt& set : broadphase.m_sets) {
+    if (set.m_leaves > kFewLeaves) {
+      WalkPruned(set.m_root, rayStack, cb, inverse, signs, length, skip);
+      continue;
+    }
+    const btDbvtNode* node = set.m_root;
+    std::size_t depth = 0;
+    while (node) {
+      while (node->isinternal()) {
+        if (depth == rayStack.size()) rayStack.resize(2 * depth);
+        rayStack[depth++] = node->childs[0];
+        node = node->childs[1];
+      }
+      const auto* o =
+          static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject);
+      if (o != skip) {
+        const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+        btScalar tmin;
+        if (btRayAabb2(cb.origin, inverse, signs, bounds, tmin, 0, length)) cb.Process(o);
+      }
+      node = depth > 0 ? rayStack[--depth] : nullptr;
+    }
+  }
 }
 
 bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, LayerMask mask,
