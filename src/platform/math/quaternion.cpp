@@ -152,13 +152,6 @@ Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
   return FromDoubles(fy * tz - fz * ty, fz * tx - fx * tz, fx * ty - fy * tx, 1.0 + dot);
 }
 
-Quaternion Quaternion::Inverse(Quaternion q) {
-  const float sqrNorm = Dot(q, q);
-  if (!(sqrNorm > 0.0f)) return Identity();
-  if (sqrNorm == 1.0f) return {-q.x, -q.y, -q.z, q.w};  // unit: dividing by 1 changes no bit
-  return {-q.x / sqrNorm, -q.y / sqrNorm, -q.z / sqrNorm, q.w / sqrNorm};
-}
-
 Quaternion Quaternion::SlerpUnclamped(Quaternion a, Quaternion b, float t) {
   a = a.Normalized();
   b = b.Normalized();
