@@ -84,8 +84,8 @@ void Suspension::UpdateSpringVectors() {
   upDir = rot * Vector3::Up();
   forwardDir = rot * Vector3::Forward();
   maxCompressPoint = transform.Position();
-  const float a = std::sin(casterAngle * mathf::kDeg2Rad) * flippedSideFactor;
-  const float b = std::sin(sideAngle * mathf::kDeg2Rad);
+  const float a = CasterSine() * flippedSideFactor;
+  const float b = SideSine();
   springDirection = (rot * Vector3(-a, std::fmax(std::fabs(a), std::fabs(b)) - 1, -b)).Normalized();
 }
 
