@@ -150,7 +150,8 @@ void Wheel::GetWheelContact(const StepParts& p) {
   contactPoint.point = hit.point + localVel * dt;
   contactPoint.normal = hit.normal;
   contactPoint.relativeVelocity = transform.InverseTransformDirection(localVel);
-  contactPoint.col = hit.collider;
+  // The same ground as last step keeps its reference (a new one costs a token copy).
+  if (contactPoint.col.Get() != hit.collider) contactPoint.col = hit.collider;
   if (hit.rigidbody) {
     contactVelocity = hit.rigidbody->GetPointVelocity(contactPoint.point);
     contactPoint.relativeVelocity -= transform.InverseTransformDirection(contactVelocity);
@@ -167,7 +168,7 @@ void Wheel::GetWheelContact(const StepParts& p) {
     } else {
       contactPoint.surfaceFriction = col->material.dynamicFriction * 2;
     }
-    if (col->gameObject.CompareTag("Pop Tire") && canPop && airLeakTime < 0 && !popped) Deflate();
+    if (canPop && airLeakTime < 0 && !popped && col->gameObject.CompareTag("Pop Tire")) Deflate();
   }
 }
 
