@@ -89,9 +89,9 @@ class Suspension : public sl::Component {
   void Update() override;
 
  private:
-  void UpdateCamber();
+  void UpdateCamber(const Wheel* w);
   void UpdateSpringVectors();
-  void SizeHardCollider();
+  void SizeHardCollider(const Wheel& w);
   float colliderRadius_ = -1, colliderWidth_ = -1;
   bool colliderPopped_ = false;
 
