@@ -11,7 +11,8 @@ constexpr double kDegToRadD = kPiD / 180.0;
 
 // Degrees into [0, 360). The float check matters: 359.99999999 rounds up to 360.0f.
 float WrapDegrees(double degrees) {
-  double wrapped = std::fmod(degrees, 360.0);
+  // Within one turn fmod gives the angle back exactly (the angles read from atan2 always are).
+  double wrapped = std::fabs(degrees) < 360.0 ? degrees : std::fmod(degrees, 360.0);
   if (wrapped < 0.0) wrapped += 360.0;
   float result = static_cast<float>(wrapped);
   if (result >= 360.0f) result = 0.0f;
