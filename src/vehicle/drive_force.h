@@ -12,8 +12,12 @@
 // (signed, negative = reverse); torque is dimensionless drive strength (a wheel torque of 1 or
 // more locks the wheel speed to its target).
 
+#include <cmath>
+#include <cstddef>
+
 #include "platform/core/component.h"
 #include "platform/math/curve.h"
+#include "platform/math/mathf.h"
 
 namespace game {
 
@@ -37,6 +41,24 @@ class DriveForce : public sl::Component {
     torque = from.torque * torqueFactor;
     curve = from.curve;
   }
+};
+
+/// (1 / n) ^ power, the torque share of each of n outputs, for a stage that splits its drive
+/// every physics step: worked out again only when n or the power (bit for bit) changes.
+class DriveShare {
+ public:
+  float Of(std::size_t n, float power) {
+    if (n != n_ || !sl::mathf::SameBits(power, power_)) {
+      n_ = n;
+      power_ = power;
+      share_ = std::pow(1.0f / static_cast<float>(n), power);
+    }
+    return share_;
+  }
+
+ private:
+  std::size_t n_ = 0;  // no split asked for yet
+  float power_ = 0, share_ = 0;
 };
 
 }  // namespace game

@@ -58,7 +58,7 @@ void GasMotor::FixedUpdate() {
   actualInput = inputCurve.Evaluate(std::fabs(d)) * mathf::Sign(d);
 
   const std::size_t n = outputDrives.size();
-  const float torqueFactor = n > 0 ? std::pow(1.0f / static_cast<float>(n), driveDividePower) : 0.0f;
+  const float torqueFactor = n > 0 ? share_.Of(n, driveDividePower) : 0.0f;
 
   if (!ignition) {
     own->rpm = 0;

@@ -15,11 +15,11 @@
 
 #include "platform/core/ref.h"
 #include "platform/math/curve.h"
+#include "vehicle/drive_force.h"
 #include "vehicle/motor.h"
 
 namespace game {
 
-class DriveForce;
 class GearboxTransmission;
 
 class GasMotor : public Motor {
@@ -46,6 +46,9 @@ class GasMotor : public Motor {
   void Start() override;
   void FixedUpdate() override;
   void Update() override;
+
+ private:
+  DriveShare share_;
 };
 
 }  // namespace game

@@ -33,7 +33,7 @@ void Transmission::SetOutputDrives(float ratio) {
     in->feedbackRPM = 0;
     return;
   }
-  const float torqueFactor = std::pow(1.0f / static_cast<float>(n), driveDividePower);
+  const float torqueFactor = share_.Of(static_cast<std::size_t>(n), driveDividePower);
   float sum = 0;
   for (const auto& ref : outputDrives) {
     DriveForce* out = ref.Get();

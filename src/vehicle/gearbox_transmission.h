@@ -14,10 +14,10 @@
 
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "vehicle/drive_force.h"
 
 namespace game {
 
-class DriveForce;
 class VehicleParent;
 
 struct Gear {
@@ -49,6 +49,9 @@ class Transmission : public sl::Component {
   void SetOutputDrives(float ratio);
 
   void Start() override;
+
+ private:
+  DriveShare share_;
 };
 
 class GearboxTransmission : public Transmission {

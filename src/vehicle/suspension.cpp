@@ -39,34 +39,32 @@ void Suspension::Start() {
     auto* capsule = c->AddComponent<sl::CapsuleCollider>();
     capsule->material = GlobalControl::frictionlessMatStatic;
     compressCollider = capsule;
-    SizeHardCollider();
+    if (const Wheel* w = wheel.Get()) SizeHardCollider(*w);
   }
 }
 
-void Suspension::SizeHardCollider() {
+void Suspension::SizeHardCollider(const Wheel& w) {
   sl::CapsuleCollider* capsule = compressCollider.Get();
-  const Wheel* w = wheel.Get();
-  if (!capsule || !w) return;
-  const float radius = w->popped ? w->rimRadius : w->tireRadius;
-  const float width = w->popped ? w->rimWidth : w->tireWidth;
-  if (radius == colliderRadius_ && width == colliderWidth_ && w->popped == colliderPopped_) return;
+  if (!capsule) return;
+  const float radius = w.popped ? w.rimRadius : w.tireRadius;
+  const float width = w.popped ? w.rimWidth : w.tireWidth;
+  if (radius == colliderRadius_ && width == colliderWidth_ && w.popped == colliderPopped_) return;
   colliderRadius_ = radius;
   colliderWidth_ = width;
-  colliderPopped_ = w->popped;
-  if (w->rimWidth > radius) {
+  colliderPopped_ = w.popped;
+  if (w.rimWidth > radius) {
     capsule->direction = 2;  // along the axle
     capsule->radius = radius * hardColliderRadiusFactor;
-    capsule->height = 2 * w->rimWidth;
+    capsule->height = 2 * w.rimWidth;
   } else {
     capsule->direction = 1;
-    capsule->radius = w->rimWidth * hardColliderRadiusFactor;
+    capsule->radius = w.rimWidth * hardColliderRadiusFactor;
     capsule->height = 2 * radius;
   }
   capsule->MarkShapeChanged();
 }
 
-void Suspension::UpdateCamber() {
-  const Wheel* w = wheel.Get();
+void Suspension::UpdateCamber(const Wheel* w) {
   if (!w) return;
   const Suspension* other = oppositeWheel.Get();
   const Wheel* otherWheel = other ? other->wheel.Get() : nullptr;
@@ -84,19 +82,19 @@ void Suspension::UpdateSpringVectors() {
   upDir = rot * Vector3::Up();
   forwardDir = rot * Vector3::Forward();
   maxCompressPoint = transform.Position();
-  const float a = std::sin(casterAngle * mathf::kDeg2Rad) * flippedSideFactor;
-  const float b = std::sin(sideAngle * mathf::kDeg2Rad);
+  const float a = CasterSine() * flippedSideFactor;
+  const float b = SideSine();
   springDirection = (rot * Vector3(-a, std::fmax(std::fabs(a), std::fabs(b)) - 1, -b)).Normalized();
 }
 
 void Suspension::FixedUpdate() {
   targetCompression = 1;
-  UpdateCamber();
+  Wheel* w = wheel.Get();
+  UpdateCamber(w);
   UpdateSpringVectors();
 
-  Wheel* w = wheel.Get();
   if (!w) return;
-  SizeHardCollider();
+  SizeHardCollider(*w);
 
   if (w->connected) {
     compression = suspensionDistance > 0
@@ -151,7 +149,7 @@ void Suspension::FixedUpdate() {
 }
 
 void Suspension::Update() {
-  UpdateCamber();
+  UpdateCamber(wheel.Get());
   steerDegrees = mathf::Lerp(steerRangeMin, steerRangeMax, (steerAngle + 1) * 0.5f);
 }
 

@@ -8,9 +8,12 @@
 // and relays its drive record (the gearbox output) to the wheel and the wheel's feedback back up.
 // Each frame it updates camber and the steering angle in degrees.
 
+#include <cmath>
+
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/math/curve.h"
+#include "platform/math/mathf.h"
 #include "platform/math/vector.h"
 
 namespace sl {
@@ -76,16 +79,34 @@ class Suspension : public sl::Component {
   sl::Vector3 upDir, forwardDir;
   sl::Ref<sl::CapsuleCollider> compressCollider;
 
+  /// sin(sideAngle) and sin(casterAngle), read by the spring and its wheel every physics step:
+  /// worked out again only when the angle changes.
+  float SideSine() const { return sideSine_.Of(sideAngle); }
+  float CasterSine() const { return casterSine_.Of(casterAngle); }
+
   void Start() override;
   void FixedUpdate() override;
   void Update() override;
 
  private:
-  void UpdateCamber();
+  void UpdateCamber(const Wheel* w);
   void UpdateSpringVectors();
-  void SizeHardCollider();
+  void SizeHardCollider(const Wheel& w);
   float colliderRadius_ = -1, colliderWidth_ = -1;
   bool colliderPopped_ = false;
+
+  // The sine of an angle in degrees and the angle it was taken of (compared bit for bit).
+  struct DegreesSine {
+    float degrees = 0, sine = 0;  // sin(0) is exactly 0
+    float Of(float d) {
+      if (!sl::mathf::SameBits(d, degrees)) {
+        degrees = d;
+        sine = std::sin(d * sl::mathf::kDeg2Rad);
+      }
+      return sine;
+    }
+  };
+  mutable DegreesSine sideSine_, casterSine_;
 };
 
 /// Stands a car still on its springs, for a car held kinematic before the start, when its wheels

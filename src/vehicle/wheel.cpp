@@ -16,11 +16,6 @@ namespace game {
 using sl::Vector3;
 namespace mathf = sl::mathf;
 
-float Wheel::FlippedSideFactor() const {
-  const Suspension* s = suspensionParent.Get();
-  return s ? s->flippedSideFactor : 1.0f;
-}
-
 float Wheel::EvaluateTorque(float t) const {
   return mathf::Lerp(rpmBiasCurve.Evaluate(t), t, rawRPM / (rpmBiasCurveLimit * mathf::Sign(actualTargetRPM)));
 }
@@ -72,6 +67,7 @@ void Wheel::FixedUpdate() {
   sl::Rigidbody* body = rb.Get();
   DriveForce* drive = targetDrive.Get();
   if (!sus || !car || !body || !drive) return;
+  const StepParts p{*sus, *car, *body, *drive};
   const float dt = GetEngine().Time().fixedDeltaTime;
 
   upDir = transform.Up();
@@ -84,14 +80,14 @@ void Wheel::FixedUpdate() {
   actualTargetRPM = sus->driveInverted ? -drive->rpm : drive->rpm;
   actualTorque = sus->driveEnabled ? mathf::Lerp(drive->torque, std::fabs(car->accelInput), car->burnout) : 0;
 
-  if (groundContact) GetWheelContact();
+  if (groundContact) GetWheelContact(p);
 
   airTime = grounded ? 0 : airTime + dt;
   forceApplicationPoint = applyForceAtGroundContact ? contactPoint.point : transform.Position();
 
   if (connected) {
-    GetRawRPM();
-    ApplyDrive();
+    GetRawRPM(p);
+    ApplyDrive(p);
   } else {
     rawRPM = 0;
     currentRPM = 0;
@@ -102,21 +98,19 @@ void Wheel::FixedUpdate() {
   } else {
     travelDist = mathf::Lerp(travelDist, sus->compression, sus->extendSpeed * dt);
   }
-  PositionWheel();
+  PositionWheel(p);
 
   if (connected) {
     GetSlip();
-    ApplyFriction();
-    ApplyBurnoutSpin();
+    ApplyFriction(p);
+    ApplyBurnoutSpin(p);
     UpdateAirLeak();
   }
 }
 
-void Wheel::GetWheelContact() {
-  const Suspension* sus = suspensionParent.Get();
-  sl::Rigidbody* body = rb.Get();
+void Wheel::GetWheelContact(const StepParts& p) {
+  const Suspension* sus = &p.sus;
   const sl::PhysicsWorld* world = sl::PhysicsWorld::Of(GetEngine());
-  if (!sus || !body) return;
   const bool wasGrounded = grounded;
 
   sl::RaycastHit hit;
@@ -125,7 +119,7 @@ void Wheel::GetWheelContact() {
   // The ray skips this car's own body, so its colliders never count as ground.
   const bool found = connected && world &&
                      world->Raycast(sus->maxCompressPoint, sus->springDirection, hit, length,
-                                    GlobalControl::wheelCastMaskStatic, body);
+                                    GlobalControl::wheelCastMaskStatic, &p.body);
   if (!found) {
     grounded = false;
     contactPoint = WheelContact{};
@@ -156,7 +150,8 @@ void Wheel::GetWheelContact() {
   contactPoint.point = hit.point + localVel * dt;
   contactPoint.normal = hit.normal;
   contactPoint.relativeVelocity = transform.InverseTransformDirection(localVel);
-  contactPoint.col = hit.collider;
+  // The same ground as last step keeps its reference (a new one costs a token copy).
+  if (contactPoint.col.Get() != hit.collider) contactPoint.col = hit.collider;
   if (hit.rigidbody) {
     contactVelocity = hit.rigidbody->GetPointVelocity(contactPoint.point);
     contactPoint.relativeVelocity -= transform.InverseTransformDirection(contactVelocity);
@@ -173,17 +168,17 @@ void Wheel::GetWheelContact() {
     } else {
       contactPoint.surfaceFriction = col->material.dynamicFriction * 2;
     }
-    if (col->gameObject.CompareTag("Pop Tire") && canPop && airLeakTime < 0 && !popped) Deflate();
+    if (canPop && airLeakTime < 0 && !popped && col->gameObject.CompareTag("Pop Tire")) Deflate();
   }
 }
 
-void Wheel::GetRawRPM() {
-  const Suspension* sus = suspensionParent.Get();
-  const VehicleParent* car = vp.Get();
+void Wheel::GetRawRPM(const StepParts& p) {
+  const Suspension* sus = &p.sus;
+  const VehicleParent* car = &p.car;
   if (grounded) {
     // A wheel authored without a size has no rolling speed to read (and no NaN to hand up).
     rawRPM = circumference > 0
-                 ? -(contactPoint.relativeVelocity.x / circumference) * 100 * mathf::kPi * FlippedSideFactor()
+                 ? -(contactPoint.relativeVelocity.x / circumference) * 100 * mathf::kPi * sus->flippedSideFactor
                  : 0.0f;
   } else {
     const float pull = actualTorque + sus->brakeForce * car->brakeInput + actualEbrake * car->ebrakeInput;
@@ -191,10 +186,10 @@ void Wheel::GetRawRPM() {
   }
 }
 
-void Wheel::ApplyDrive() {
-  const Suspension* sus = suspensionParent.Get();
-  const VehicleParent* car = vp.Get();
-  DriveForce* drive = targetDrive.Get();
+void Wheel::ApplyDrive(const StepParts& p) {
+  const Suspension* sus = &p.sus;
+  const VehicleParent* car = &p.car;
+  DriveForce* drive = &p.drive;
 
   float brake = 0;
   const float along = sus->skidSteerBrake ? car->localAngularVel.y : car->localVelocity.z;
@@ -225,10 +220,9 @@ void Wheel::ApplyDrive() {
   drive->feedbackRPM = mathf::Lerp(currentRPM, rawRPM, feedbackRpmBias);
 }
 
-void Wheel::PositionWheel() {
-  const Suspension* sus = suspensionParent.Get();
-  const float tilt = std::fmax(std::fabs(std::sin(sus->sideAngle * mathf::kDeg2Rad)),
-                               std::fabs(std::sin(sus->casterAngle * mathf::kDeg2Rad)));
+void Wheel::PositionWheel(const StepParts& parts) {
+  const Suspension* sus = &parts.sus;
+  const float tilt = std::fmax(std::fabs(sus->SideSine()), std::fabs(sus->CasterSine()));
   Vector3 p = sus->maxCompressPoint + sus->springDirection * (sus->suspensionDistance * travelDist) +
               sus->upDir * (tilt * tilt * actualRadius);
   // The wheel turns about a pivot `pivotOffset` inboard of its centre.
@@ -246,12 +240,12 @@ void Wheel::GetSlip() {
   }
 }
 
-void Wheel::ApplyFriction() {
+void Wheel::ApplyFriction(const StepParts& p) {
   if (!grounded) return;
-  const Suspension* sus = suspensionParent.Get();
-  const VehicleParent* car = vp.Get();
-  const DriveForce* drive = targetDrive.Get();
-  sl::Rigidbody* body = rb.Get();
+  const Suspension* sus = &p.sus;
+  const VehicleParent* car = &p.car;
+  const DriveForce* drive = &p.drive;
+  sl::Rigidbody* body = &p.body;
 
   const bool dependent = slipDependence == SlipDependenceMode::dependent;
   const float fs =
@@ -263,7 +257,7 @@ void Wheel::ApplyFriction() {
   const float steep = mathf::Clamp(Vector3::Dot(contactPoint.normal, GlobalControl::worldUpDir), 0.0f, 1.0f);
 
   const Vector3 local(mathf::SignOrZero(forwardSlip) * forwardFrictionCurve.Evaluate(std::fabs(fs)) *
-                          (popped ? forwardRimFriction : forwardFriction) * FlippedSideFactor(),
+                          (popped ? forwardRimFriction : forwardFriction) * sus->flippedSideFactor,
                       0,
                       -mathf::SignOrZero(sidewaysSlip) * sidewaysFrictionCurve.Evaluate(std::fabs(ss)) *
                           (popped ? sidewaysRimFriction : sidewaysFriction) * normalFrictionCurve.Evaluate(steep) * b);
@@ -276,15 +270,15 @@ void Wheel::ApplyFriction() {
       ground->AddForceAtPosition(-accel, contactPoint.point, sl::ForceMode::Acceleration);
 }
 
-void Wheel::ApplyBurnoutSpin() {
-  const VehicleParent* car = vp.Get();
-  const DriveForce* drive = targetDrive.Get();
-  const Suspension* sus = suspensionParent.Get();
+void Wheel::ApplyBurnoutSpin(const StepParts& p) {
+  const VehicleParent* car = &p.car;
+  const DriveForce* drive = &p.drive;
+  const Suspension* sus = &p.sus;
   if (!(car->burnout > 0 && drive->rpm != 0 && actualEbrake * car->ebrakeInput == 0 && grounded)) return;
   const float push = car->steerInput * car->burnoutSpin * currentRPM * std::fmin(0.1f, drive->torque) * 0.001f;
-  const Vector3 accel = sus->forwardDir * (-FlippedSideFactor() * push * car->burnout * (popped ? 0.5f : 1.0f) *
+  const Vector3 accel = sus->forwardDir * (-sus->flippedSideFactor * push * car->burnout * (popped ? 0.5f : 1.0f) *
                                            contactPoint.surfaceFriction);
-  rb.Get()->AddForceAtPosition(accel, sus->transform.Position(), sl::ForceMode::Acceleration);
+  p.body.AddForceAtPosition(accel, sus->transform.Position(), sl::ForceMode::Acceleration);
 }
 
 void Wheel::UpdateAirLeak() {

@@ -111,19 +111,27 @@ class Wheel : public sl::Component {
   void FixedUpdate() override;
   void Update() override;
 
-  // The physics-step stages, in the order FixedUpdate runs them.
-  void GetWheelContact();
-  void GetRawRPM();
-  void ApplyDrive();
-  void PositionWheel();
-  void GetSlip();
-  void ApplyFriction();
   void RotateWheel();
 
  private:
-  void ApplyBurnoutSpin();
+  // What a physics step works on, looked up once at its start: a reference only reads as missing
+  // after the end of a frame, so none of them can go away within the step.
+  struct StepParts {
+    Suspension& sus;
+    const VehicleParent& car;
+    sl::Rigidbody& body;
+    DriveForce& drive;
+  };
+
+  // The physics-step stages, in the order FixedUpdate runs them.
+  void GetWheelContact(const StepParts& p);
+  void GetRawRPM(const StepParts& p);
+  void ApplyDrive(const StepParts& p);
+  void PositionWheel(const StepParts& p);
+  void GetSlip();
+  void ApplyFriction(const StepParts& p);
+  void ApplyBurnoutSpin(const StepParts& p);
   void UpdateAirLeak();
-  float FlippedSideFactor() const;
 
   // The steer, camber and toe angles last set and the local rotation they gave: the same angles
   // give the same rotation, so while nothing else has turned the wheel RotateWheel skips it.

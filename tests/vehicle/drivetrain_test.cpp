@@ -365,6 +365,35 @@ TEST(Gearbox, AnInactiveOutputIsNeitherDrivenNorCounted) {
   EXPECT_FLOAT_EQ(t.boxInput->feedbackRPM, 100 * ratio);
 }
 
+TEST(Gearbox, TheSplitFollowsOutputsAndPowerChangedWhileDriving) {
+  Drivetrain t({.outputs = 2, .gearbox = true});
+  t.vp->SetAccel(1);
+  t.Steps(3);
+  const struct {
+    bool secondActive;
+    float power;
+    float share;  // of the converted torque, for the first output
+  } cases[] = {{false, 3, 1}, {true, 3, 0.125f}, {true, 2, 0.25f}, {false, 2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "second output on " << c.secondActive << ", power " << c.power);
+    t.outputs[1]->active = c.secondActive;
+    t.gearbox->driveDividePower = c.power;
+    t.Steps(1);
+    EXPECT_FLOAT_EQ(t.outputs[0]->torque, t.boxInput->torque * t.gearbox->gears[2].ratio * c.share);
+  }
+}
+
+TEST(Engine, TheSplitFollowsTheDividePowerChangedWhileRunning) {
+  Drivetrain t({.outputs = 2});
+  t.vp->SetAccel(1);
+  t.Steps(3);
+  for (float power : {2.0f, 0.0f, 3.0f}) {
+    t.motor->driveDividePower = power;
+    t.Steps(1);
+    EXPECT_FLOAT_EQ(t.outputs[0]->torque, t.engineDrive->torque * std::pow(0.5f, power)) << "power " << power;
+  }
+}
+
 TEST(Gearbox, NeutralFeedsBackZeroSoTheEngineRevsFreelyWithoutNaN) {
   // The wheels still turn when neutral is entered (infinite wheel-side speed), and later stand
   // still (0/0); automatic shifting compares against those values every step.

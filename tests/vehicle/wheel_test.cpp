@@ -276,6 +276,30 @@ TEST(Wheel, FindsNoGroundWhileTheGateIsOff) {
   EXPECT_TRUE(rig.wheel->grounded);
 }
 
+TEST(Wheel, TheSpringFollowsSideAndCasterAnglesChangedBetweenSteps) {
+  // The travel leans by the sines of the angles; the wheel sits lower by their larger square.
+  WheelRig rig({});
+  rig.StepAt({});
+  const Suspension& s = *rig.suspension;
+  const struct { float side, caster; } cases[] = {{20, 0}, {20, 10}, {0, -15}, {0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "side " << c.side << ", caster " << c.caster);
+    rig.suspension->sideAngle = c.side;
+    rig.suspension->casterAngle = c.caster;
+    rig.StepAt({});
+    const float a = std::sin(c.caster * sl::mathf::kDeg2Rad) * s.flippedSideFactor;
+    const float b = std::sin(c.side * sl::mathf::kDeg2Rad);
+    const Vector3 down =
+        (s.transform.Rotation() * Vector3(-a, std::fmax(std::fabs(a), std::fabs(b)) - 1, -b)).Normalized();
+    EXPECT_NEAR(Vector3::Distance(s.springDirection, down), 0, 1e-6f);
+    rig.StepAt({});  // the wheel is placed before its suspension steps: from the angles of the step before
+    const float tilt = std::fmax(std::fabs(a), std::fabs(b));
+    const Vector3 expected = s.maxCompressPoint + s.springDirection * (s.suspensionDistance * rig.wheel->travelDist) +
+                             s.upDir * (tilt * tilt * rig.wheel->actualRadius);
+    EXPECT_NEAR(Vector3::Distance(rig.wheel->transform.Position(), expected), 0, 1e-5f);
+  }
+}
+
 TEST(Wheel, OddAuthoringStaysFinite) {
   struct Case {
     const char* name;

@@ -39,7 +39,8 @@ class Ref {
   Ref(const Ref<U>& other) : Ref(other.Get()) {}  // NOLINT(google-explicit-constructor)
 
   /// The target, or nullptr once it has been destroyed (or if none was set).
-  T* Get() const { return (ptr_ && !life_.expired()) ? ptr_ : nullptr; }
+  /// A Ref without a target holds no token, so the token alone answers (read very often).
+  T* Get() const { return life_.expired() ? nullptr : ptr_; }
   T* operator->() const { return Get(); }
   T& operator*() const { return *Get(); }
   explicit operator bool() const { return Get() != nullptr; }

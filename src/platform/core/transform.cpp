@@ -13,21 +13,17 @@ Vector3 SafeDivide(Vector3 v, Vector3 s) {
 }
 }  // namespace
 
-Vector3 Transform::Position() const {
-  if (!(cached_ & kPositionCached)) {
-    worldPosition_ = parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
-    MarkCached(kPositionCached);
-  }
+Vector3 Transform::WorkOutPosition() const {
+  worldPosition_ = parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+  MarkCached(kPositionCached);
   return worldPosition_;
 }
 
 void Transform::SetPosition(Vector3 p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
 
-Quaternion Transform::Rotation() const {
-  if (!(cached_ & kRotationCached)) {
-    worldRotation_ = parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
-    MarkCached(kRotationCached);
-  }
+Quaternion Transform::WorkOutRotation() const {
+  worldRotation_ = parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
+  MarkCached(kRotationCached);
   return worldRotation_;
 }
 

@@ -47,10 +47,10 @@ class Transform {
   Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
   void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
 
-  // World pose.
-  Vector3 Position() const;
+  // World pose. Read far more often than they change: the cached answer is inline.
+  Vector3 Position() const { return (cached_ & kPositionCached) ? worldPosition_ : WorkOutPosition(); }
   void SetPosition(Vector3 p);
-  Quaternion Rotation() const;
+  Quaternion Rotation() const { return (cached_ & kRotationCached) ? worldRotation_ : WorkOutRotation(); }
   void SetRotation(Quaternion q);
   Vector3 EulerAngles() const { return Rotation().EulerAngles(); }
   void SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
@@ -111,6 +111,8 @@ class Transform {
   // is the one the parent chain would give, bit for bit. `cachedBelow_` marks the ancestors of
   // every cached answer, so the drop only visits the branches that hold one.
   enum : unsigned char { kPositionCached = 1, kRotationCached = 2 };
+  Vector3 WorkOutPosition() const;
+  Quaternion WorkOutRotation() const;
   void Touch(unsigned char own) {
     ++version_;
     cached_ &= static_cast<unsigned char>(~own);

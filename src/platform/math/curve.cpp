@@ -50,9 +50,11 @@ float Curve::Evaluate(float t) const {
   if (std::isnan(t) || t <= keys_.front().time) return keys_.front().value;
   if (t >= keys_.back().time) return keys_.back().value;
 
-  // First key strictly after t; t is inside the range, so it has a left neighbour.
-  const auto next =
-      std::upper_bound(keys_.begin(), keys_.end(), t, [](float time, const Keyframe& k) { return time < k.time; });
+  // First key strictly after t; t is inside the range, so it has a left neighbour. With two keys
+  // (most authored curves) that is the second one, without a search.
+  const auto next = keys_.size() == 2 ? keys_.begin() + 1
+                                      : std::upper_bound(keys_.begin(), keys_.end(), t,
+                                                         [](float time, const Keyframe& k) { return time < k.time; });
   const Keyframe& k0 = *(next - 1);
   const Keyframe& k1 = *next;
 

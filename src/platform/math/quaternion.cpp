@@ -11,7 +11,8 @@ constexpr double kDegToRadD = kPiD / 180.0;
 
 // Degrees into [0, 360). The float check matters: 359.99999999 rounds up to 360.0f.
 float WrapDegrees(double degrees) {
-  double wrapped = std::fmod(degrees, 360.0);
+  // Within one turn fmod gives the angle back exactly (the angles read from atan2 always are).
+  double wrapped = std::fabs(degrees) < 360.0 ? degrees : std::fmod(degrees, 360.0);
   if (wrapped < 0.0) wrapped += 360.0;
   float result = static_cast<float>(wrapped);
   if (result >= 360.0f) result = 0.0f;
@@ -150,13 +151,6 @@ Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
   if (1.0 + dot < 1e-12) return HalfTurnPerpendicularTo(fx, fy, fz);
   // (cross, 1 + dot) is the half-angle quaternion scaled by 2 cos(angle / 2).
   return FromDoubles(fy * tz - fz * ty, fz * tx - fx * tz, fx * ty - fy * tx, 1.0 + dot);
-}
-
-Quaternion Quaternion::Inverse(Quaternion q) {
-  const float sqrNorm = Dot(q, q);
-  if (!(sqrNorm > 0.0f)) return Identity();
-  if (sqrNorm == 1.0f) return {-q.x, -q.y, -q.z, q.w};  // unit: dividing by 1 changes no bit
-  return {-q.x / sqrNorm, -q.y / sqrNorm, -q.z / sqrNorm, q.w / sqrNorm};
 }
 
 Quaternion Quaternion::SlerpUnclamped(Quaternion a, Quaternion b, float t) {

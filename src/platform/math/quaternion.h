@@ -37,7 +37,13 @@ struct Quaternion {
   /// Right when they are vertical. A zero vector gives Identity.
   static Quaternion FromToRotation(Vector3 from, Vector3 to);
   /// Inverse rotation (conjugate over squared norm). A zero quaternion gives Identity.
-  static Quaternion Inverse(Quaternion q);
+  /// Inline: every walk from world to local space takes one per level.
+  static constexpr Quaternion Inverse(Quaternion q) {
+    const float sqrNorm = Dot(q, q);
+    if (!(sqrNorm > 0.0f)) return Identity();
+    if (sqrNorm == 1.0f) return {-q.x, -q.y, -q.z, q.w};  // unit: dividing by 1 changes no bit
+    return {-q.x / sqrNorm, -q.y / sqrNorm, -q.z / sqrNorm, q.w / sqrNorm};
+  }
   /// Spherical interpolation along the shorter arc, t clamped to [0, 1]. Returns a unit
   /// quaternion.
   static Quaternion Slerp(Quaternion a, Quaternion b, float t);
