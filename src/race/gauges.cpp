@@ -1,6 +1,7 @@
 #include "race/gauges.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "platform/core/engine.h"
@@ -169,8 +170,11 @@ void Distance_Calculator::FixedUpdate() {
   if (tutorial || !enemyMeasured) return;
   if (RaceInterface* ui = RaceInterface::UC.Get()) {
     const bool first = playerFill > enemyFill;
-    if (sl::Text* t = ui->Txt_Position.Get()) t->text = first ? "1" : "2";
-    if (sl::Text* t = ui->Txt_Suffix.Get()) t->text = first ? "st" : "nd";
+    // Copied from strings: assigning the literals themselves draws a false -Wrestrict from GCC 12
+    // at -O3.
+    static const std::string kPlace[] = {"1", "2"}, kSuffix[] = {"st", "nd"};
+    if (sl::Text* t = ui->Txt_Position.Get()) t->text = kPlace[first ? 0 : 1];
+    if (sl::Text* t = ui->Txt_Suffix.Get()) t->text = kSuffix[first ? 0 : 1];
   }
 }
 
