@@ -63,36 +63,62 @@ std::vector<Graphic*> DrawList(const Engine& engine) {
 
 namespace {
 
-// `placed`: the placement of the graphic's UIRect.
-bool Hits(const Engine& engine, const Graphic& g, const UIPlacement& placed, Vector2 canvasPoint) {
-  if (!g.raycastTarget || !placed.Contains(canvasPoint)) return false;
+// For a raycast target whose rect contains the point: what else may keep it from being hit.
+bool Hits(const Engine& engine, const Graphic& g, Vector2 canvasPoint) {
   if (!ui::InputReaches(engine, g.gameObject)) return false;  // under a modal panel
   return ui::GroupsAllowRaycasts(g.gameObject) && InsideMasks(g, canvasPoint);
 }
 
+// An element's placement, worked out the first time something asks: most elements on a hit
+// test's way (labels, bare containers) never need their own, only their children might. Each
+// is placed from its parent's, so the figures are those of UIRect::Placement(), bit for bit.
+class LazyPlacement {
+ public:
+  explicit LazyPlacement(const UIPlacement& known) : value_(known), known_(true) {}
+  LazyPlacement(const UIRect& rect, const LazyPlacement& in) : rect_(&rect), in_(&in) {}
+
+  const UIPlacement& Get() const {
+    if (!known_) {
+      value_ = rect_->PlacedIn(in_->Get());
+      known_ = true;
+    }
+    return value_;
+  }
+
+ private:
+  const UIRect* rect_ = nullptr;
+  const LazyPlacement* in_ = nullptr;
+  mutable UIPlacement value_;
+  mutable bool known_ = false;
+};
+
 // What a hit test walks down a canvas tree with: the placement the current object's UIRect
 // lays out in, and the canvas's own.
 struct HitFrame {
-  const UIPlacement& parent;
-  const UIPlacement& canvas;
+  const LazyPlacement& parent;
+  const LazyPlacement& canvas;
 };
 
 // CollectGraphics backwards (children last to first, then the object's own graphics last to
 // first), stopping at the first hit: the topmost, without listing everything under it. Each
-// element is placed once, from its parent's placement handed down.
+// element is placed at most once, from its parent's placement handed down.
 Graphic* TopmostHit(const Engine& engine, const GameObject& object, bool root, HitFrame frame, Vector2 canvasPoint) {
   if (!object.ActiveInHierarchy() || object.IsDestroyPending()) return nullptr;
   const bool isCanvas = object.GetComponent<Canvas>() != nullptr;
   if (!root && isCanvas) return nullptr;
   const UIRect* rect = object.GetComponent<UIRect>();
-  UIPlacement placed;
-  if (rect) placed = rect->PlacedIn(frame.parent);
+  const auto& children = object.transform.Children();
+  Graphic* first = rect ? object.GetComponent<Graphic>() : nullptr;
+  if (children.empty() && !first) return nullptr;
+  // Unused (and never placed) without a UIRect.
+  const LazyPlacement placed = rect ? LazyPlacement(*rect, frame.parent) : LazyPlacement(UIPlacement{});
   // Children lay out in this element, or in the canvas when it has no UIRect or is the canvas.
   const HitFrame inner{rect && !isCanvas ? placed : frame.canvas, frame.canvas};
-  const auto& children = object.transform.Children();
-  for (auto it = children.rbegin(); it != children.rend(); ++it)
-    if (Graphic* g = TopmostHit(engine, (*it)->gameObject, false, inner, canvasPoint)) return g;
-  Graphic* first = rect ? object.GetComponent<Graphic>() : nullptr;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    const GameObject& child = (*it)->gameObject;
+    if (!child.ActiveInHierarchy()) continue;  // hidden panels and dial marks: most of a HUD
+    if (Graphic* g = TopmostHit(engine, child, false, inner, canvasPoint)) return g;
+  }
   if (!first) return nullptr;
   // GetComponents<Graphic>() backwards, without making the list (the object is not dying, so
   // neither is any of its components unless destroyed on its own). Nothing before the first
@@ -101,7 +127,11 @@ Graphic* TopmostHit(const Engine& engine, const GameObject& object, bool root, H
   for (auto it = components.rbegin(); it != components.rend(); ++it) {
     Component* c = it->get();
     auto* g = c == first ? first : dynamic_cast<Graphic*>(c);
-    if (g && !g->IsDestroyPending() && g->IsEnabled() && Hits(engine, *g, placed, canvasPoint)) return g;
+    if (g && !g->IsDestroyPending() && g->IsEnabled() && g->raycastTarget) {
+      // Every graphic here shares the element's rect: missed by one, missed by all.
+      if (!placed.Get().Contains(canvasPoint)) return nullptr;
+      if (Hits(engine, *g, canvasPoint)) return g;
+    }
     if (c == first) break;
   }
   return nullptr;
@@ -118,8 +148,9 @@ Graphic* Raycast(const Engine& engine, Vector2 screenPoint) {
     const GameObject& root = (*it)->gameObject;
     const UIRect* rect = root.GetComponent<UIRect>();
     const UIRect* layoutParent = rect ? rect->LayoutParent() : nullptr;
-    const UIPlacement parent = layoutParent ? layoutParent->Placement() : whole;
-    if (Graphic* g = TopmostHit(engine, root, true, {parent, whole}, p)) return g;
+    const LazyPlacement canvas(whole);
+    const LazyPlacement parent(layoutParent ? layoutParent->Placement() : whole);
+    if (Graphic* g = TopmostHit(engine, root, true, {parent, canvas}, p)) return g;
   }
   return nullptr;
 }
