@@ -160,6 +160,14 @@ struct RayCallback {
     if (all) all->push_back(h);
   }
 
+  // Whether Process could find anything in the object: standalone triggers (checkpoints, the
+  // finish line) are a good share of a track's pieces, and this costs less than their bounds test.
+  static bool MayHit(const btCollisionObject* o) {
+    if (o->getUserIndex() != kColliderObject) return true;
+    const auto* c = static_cast<const Collider::State*>(o->getUserPointer());
+    return c->role == Role::Static && !c->owner.isTrigger;
+  }
+
   // The ignored body never gets here: the walk leaves it out before its bounds are tested.
   void Process(const btCollisionObject* o) {
     if (o->getUserIndex() == kBodyObject) {
@@ -247,7 +255,7 @@ void PhysicsWorld::Impl::Ray(Vector3 origin, Vector3 direction, float maxDistanc
       }
       const auto* o =
           static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject);
-      if (o != skip) {
+      if (o != skip && RayCallback::MayHit(o)) {
         const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
         btScalar tmin;
         if (btRayAabb2(cb.origin, inverse, signs, bounds, tmin, 0, length)) cb.Process(o);
