@@ -73,7 +73,13 @@ void Suspension::UpdateCamber(const Wheel* w) {
         transform.InverseTransformDirection(otherWheel->rim->Position() - w->rim->Position()).Normalized();
     camberAngle = std::atan2(d.z, d.y) * mathf::kRad2Deg + 90;
   } else {
-    camberAngle = camberCurve.Evaluate(w->travelDist);
+    if (!camberKept_ || camberVersion_ != camberCurve.Version() || !mathf::SameBits(camberTravel_, w->travelDist)) {
+      camberKept_ = true;
+      camberVersion_ = camberCurve.Version();
+      camberTravel_ = w->travelDist;
+      camberValue_ = camberCurve.Evaluate(w->travelDist);
+    }
+    camberAngle = camberValue_;
   }
 }
 
