@@ -53,7 +53,7 @@ void GasMotor::FixedUpdate() {
 
   const float source =
       (car->brakeIsReverse && car->reversing && car->accelInput <= 0) ? car->brakeInput : car->accelInput;
-  actualAccel = mathf::Lerp(source, std::fmax(car->accelInput, car->burnout), car->burnout);
+  actualAccel = mathf::Lerp(source, mathf::FMax(car->accelInput, car->burnout), car->burnout);
   const float d = canReverse ? actualAccel : mathf::Clamp(actualAccel, 0.0f, 1.0f);
   actualInput = inputCurve.Evaluate(std::fabs(d)) * mathf::Sign(d);
 

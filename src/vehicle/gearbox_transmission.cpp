@@ -126,7 +126,7 @@ void GearboxTransmission::FixedUpdate() {
   if (!in || !out) return;
 
   health = mathf::Clamp(health, 0.0f, 1.0f);
-  shiftTime = std::fmax(0.0f, shiftTime - GetEngine().TimeScale());
+  shiftTime = mathf::FMax(0.0f, shiftTime - GetEngine().TimeScale());
 
   curGearRatio = RatioOf(currentGear);
   // Wheel-side speed. In neutral this is 0/0 (NaN) or ±inf by ordinary float rules; it only

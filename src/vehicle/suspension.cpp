@@ -73,7 +73,13 @@ void Suspension::UpdateCamber(const Wheel* w) {
         transform.InverseTransformDirection(otherWheel->rim->Position() - w->rim->Position()).Normalized();
     camberAngle = std::atan2(d.z, d.y) * mathf::kRad2Deg + 90;
   } else {
-    camberAngle = camberCurve.Evaluate(w->travelDist);
+    if (!camberKept_ || camberVersion_ != camberCurve.Version() || !mathf::SameBits(camberTravel_, w->travelDist)) {
+      camberKept_ = true;
+      camberVersion_ = camberCurve.Version();
+      camberTravel_ = w->travelDist;
+      camberValue_ = camberCurve.Evaluate(w->travelDist);
+    }
+    camberAngle = camberValue_;
   }
 }
 
@@ -84,7 +90,7 @@ void Suspension::UpdateSpringVectors() {
   maxCompressPoint = transform.Position();
   const float a = CasterSine() * flippedSideFactor;
   const float b = SideSine();
-  springDirection = (rot * Vector3(-a, std::fmax(std::fabs(a), std::fabs(b)) - 1, -b)).Normalized();
+  springDirection = (rot * Vector3(-a, mathf::FMax(std::fabs(a), std::fabs(b)) - 1, -b)).Normalized();
 }
 
 void Suspension::FixedUpdate() {
@@ -120,7 +126,7 @@ void Suspension::FixedUpdate() {
       Vector3 d = n;
       if (leaningForce) d = Vector3::Lerp(upDir, n, std::fabs(std::pow(Vector3::Dot(n, car->upDir), 5.0f)));
       const float c = springForceCurve.Evaluate(1 - compression);
-      const float e = std::fmax(1.0f, springExponent);
+      const float e = mathf::FMax(1.0f, springExponent);
       // Keeps the sign of an authored negative curve value instead of a NaN from pow.
       const float shaped = e == 1 ? c : std::copysign(std::pow(std::fabs(c), e), c);
       const float m = shaped - (1 - targetCompression) - springDampening * mathf::Clamp(vn, -1.0f, 1.0f);
@@ -164,7 +170,7 @@ namespace {
 float RestCompression(const Suspension& s, float accel) {
   const auto push = [&s](float c) {
     const float v = s.springForceCurve.Evaluate(1 - c);
-    const float e = std::fmax(1.0f, s.springExponent);
+    const float e = mathf::FMax(1.0f, s.springExponent);
     return s.springForce * (e == 1 ? v : std::copysign(std::pow(std::fabs(v), e), v));
   };
   if (push(0) <= accel) return 0;

@@ -9,6 +9,7 @@
 // Each frame it updates camber and the steering angle in degrees.
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
@@ -94,6 +95,11 @@ class Suspension : public sl::Component {
   void SizeHardCollider(const Wheel& w);
   float colliderRadius_ = -1, colliderWidth_ = -1;
   bool colliderPopped_ = false;
+  // camberCurve's value at a wheel travel: asked for every physics step and every frame, mostly
+  // at the same travel. Kept while the curve's version and the travel (bit for bit) stay.
+  bool camberKept_ = false;
+  std::uint64_t camberVersion_ = 0;
+  float camberTravel_ = 0, camberValue_ = 0;
 
   // The sine of an angle in degrees and the angle it was taken of (compared bit for bit).
   struct DegreesSine {

@@ -40,7 +40,7 @@ void VehicleAssist::FixedUpdate() {
     if (driftSpinAssist > 0) ApplySpinAssist();
     if (driftPush > 0) ApplyDriftPush();
   } else if (angularDragOnJump) {
-    angDragTime = std::fmax(0.0f, angDragTime - GetEngine().TimeScale());
+    angDragTime = mathf::FMax(0.0f, angDragTime - GetEngine().TimeScale());
     body->angularDrag = angDragTime > 0 && car->upDot > 0.5f ? 10 : initialAngularDrag;
   }
 

@@ -115,7 +115,7 @@ void Wheel::GetWheelContact(const StepParts& p) {
 
   sl::RaycastHit hit;
   const float length =
-      std::fmax(sus->suspensionDistance * std::fmax(0.001f, sus->targetCompression) + actualRadius, 0.001f);
+      mathf::FMax(sus->suspensionDistance * mathf::FMax(0.001f, sus->targetCompression) + actualRadius, 0.001f);
   // The ray skips this car's own body, so its colliders never count as ground.
   const bool found = connected && world &&
                      world->Raycast(sus->maxCompressPoint, sus->springDirection, hit, length,
@@ -213,7 +213,7 @@ void Wheel::ApplyDrive(const StepParts& p) {
 
   const float k1 = use ? EvaluateTorque(actualTorque) : actualTorque;
   float t = mathf::Lerp(rawRPM, actualTargetRPM, k1);
-  t = mathf::Lerp(t, 0, std::fmax(brake, e));
+  t = mathf::Lerp(t, 0, mathf::FMax(brake, e));
   float k2 = brake + actualTorque + e;
   if (use) k2 = EvaluateTorque(k2);
   currentRPM = mathf::Lerp(rawRPM, t, k2);
@@ -222,7 +222,7 @@ void Wheel::ApplyDrive(const StepParts& p) {
 
 void Wheel::PositionWheel(const StepParts& parts) {
   const Suspension* sus = &parts.sus;
-  const float tilt = std::fmax(std::fabs(sus->SideSine()), std::fabs(sus->CasterSine()));
+  const float tilt = mathf::FMax(std::fabs(sus->SideSine()), std::fabs(sus->CasterSine()));
   Vector3 p = sus->maxCompressPoint + sus->springDirection * (sus->suspensionDistance * travelDist) +
               sus->upDir * (tilt * tilt * actualRadius);
   // The wheel turns about a pivot `pivotOffset` inboard of its centre.
@@ -286,7 +286,7 @@ void Wheel::UpdateAirLeak() {
   const float dt = GetEngine().Time().fixedDeltaTime;
   tirePressure = mathf::Clamp(tirePressure - dt * 0.5f, 0.0f, 1.0f);
   if (grounded)
-    airLeakTime += std::fmax(std::fabs(currentRPM) * 0.001f, localVel.Magnitude() * 0.1f) * GetEngine().TimeScale();
+    airLeakTime += mathf::FMax(std::fabs(currentRPM) * 0.001f, localVel.Magnitude() * 0.1f) * GetEngine().TimeScale();
   if (airLeakTime > 1000 && tirePressure == 0) {
     popped = true;
     airLeakTime = -1;

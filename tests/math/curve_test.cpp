@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -125,6 +126,48 @@ TEST(Curve, KeysStaySortedAndDuplicateTimesAreRefused) {
 
   const Curve fromVector(std::vector<Keyframe>{{1.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}});
   EXPECT_EQ(fromVector.Keys()[0].time, 0.0f);
+}
+
+// An assignment between curves of the same version copies no keys, so every edit must give the
+// edited curve a new version, or a copy assigned again from it keeps its old keys.
+TEST(Curve, AssignmentAfterEveryKindOfEditCarriesTheEdit) {
+  const auto edits = {
+      +[](Curve& c) { c[0].value = 9.0f; },
+      +[](Curve& c) { c.AddKey(5.0f, 5.0f); },
+      +[](Curve& c) { c = Curve::Linear(0.0f, 1.0f, 3.0f, 4.0f); },
+      +[](Curve& c) {
+        c = Curve(std::vector<Keyframe>{{0.0f, 2.0f, 0.0f, 0.0f}});
+      },
+  };
+  int index = 0;
+  for (const auto edit : edits) {
+    SCOPED_TRACE(index++);
+    Curve source = Curve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    Curve copy = source;
+    EXPECT_EQ(copy.Version(), source.Version());
+    edit(source);
+    EXPECT_NE(copy.Version(), source.Version());
+    copy = source;
+    EXPECT_TRUE(std::ranges::equal(copy.Keys(), source.Keys()));
+    EXPECT_EQ(copy.Version(), source.Version());
+
+    // An edit of the copy, then an assignment from the source, gives the source's keys back.
+    const std::vector<Keyframe> before(source.Keys().begin(), source.Keys().end());
+    edit(copy);
+    copy[0].time = -1.0f;
+    copy = source;
+    EXPECT_TRUE(std::ranges::equal(copy.Keys(), before));
+  }
+
+  Curve a = Curve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+  Curve b = std::move(a);
+  EXPECT_EQ(a.Length(), 0u);  // NOLINT(bugprone-use-after-move): moved-from curves are empty
+  EXPECT_EQ(a.Version(), Curve().Version());
+  Curve c = Curve::Linear(0.0f, 5.0f, 1.0f, 5.0f);
+  c = std::move(b);
+  EXPECT_EQ(c.Evaluate(0.5f), 0.5f);
+  b = a;  // both empty: nothing to copy, and none is needed
+  EXPECT_EQ(b.Length(), 0u);
 }
 
 TEST(Curve, NeverNaNForFiniteInputs) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace sl::mathf {
 namespace {
@@ -40,6 +41,17 @@ TEST(MathfClamp, FloatAndIntOverloads) {
   EXPECT_EQ(Clamp(12, 0, 10), 10);
   EXPECT_EQ(Clamp(-3, 0, 10), 0);
   EXPECT_EQ(Clamp(7, 0, 10), 7);
+}
+
+TEST(MathfFMax, SameBitsAsTheLibraryIncludingZerosAndNaNs) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-40f, -1e-40f, 3.4e38f, -inf, inf, nan, -nan};
+  for (const float a : values)
+    for (const float b : values) {
+      const float expected = std::fmax(a, b);
+      EXPECT_TRUE(SameBits(FMax(a, b), expected) || (std::isnan(expected) && std::isnan(FMax(a, b)))) << a << ", " << b;
+    }
 }
 
 TEST(MathfSign, SignTreatsZeroAsPositiveSignOrZeroDoesNot) {

@@ -300,6 +300,30 @@ TEST(Wheel, TheSpringFollowsSideAndCasterAnglesChangedBetweenSteps) {
   }
 }
 
+TEST(Wheel, CamberFollowsItsCurveEditedAtAnUnchangedTravel) {
+  WheelRig rig({});
+  Suspension& s = *rig.suspension;
+  s.camberCurve = sl::Curve::Linear(0, -4, 1, 6);
+  rig.StepAt({});
+  const float travel = rig.wheel->travelDist;
+  ASSERT_GT(travel, 0);
+  ASSERT_LT(travel, 1);
+  EXPECT_FLOAT_EQ(s.camberAngle, -4 + 10 * travel);
+
+  const std::function<void(sl::Curve&)> edits[] = {
+      [](sl::Curve& c) { c[1].value = 16; },
+      [](sl::Curve& c) { c = sl::Curve::Linear(0, 2, 1, 2); },
+      [travel](sl::Curve& c) { c.AddKey(travel * 0.5f, 30); },
+  };
+  for (const auto& edit : edits) {
+    edit(s.camberCurve);
+    rig.StepAt({});
+    ASSERT_EQ(rig.wheel->travelDist, travel);  // same travel: only the curve tells the change
+    EXPECT_EQ(s.camberAngle, s.camberCurve.Evaluate(travel));
+  }
+  EXPECT_NE(s.camberAngle, -4 + 10 * travel);
+}
+
 TEST(Wheel, OddAuthoringStaysFinite) {
   struct Case {
     const char* name;

@@ -108,15 +108,22 @@ void Engine::ForEachLive(Walk walk, unsigned char emptyHook, Hook hook) {
   // as it comes: hooks may create, enable, disable or destroy anything, and the list follows at
   // once (holes for components that stopped being live, inserts for those that became live
   // again). After an insert, carry on after this component's own entry, wherever it moved to.
+  // Only an insert moves entries (a hole stays where it was until the frame ends), so the walk
+  // holds pointers into the list and works them out again after an insert only.
   std::vector<WalkEntry>& list = walks_[walk];
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    Component* c = list[i].component;
+  WalkEntry* at = list.data();
+  WalkEntry* end = at + list.size();
+  for (; at != end; ++at) {
+    Component* c = at->component;
     if (!c) continue;
     const std::uint64_t inserts = walkInserts_;
     hook(*c);
-    if (walkInserts_ != inserts) i = WalkPosition(list, c->order_);
-    if ((c->emptyHooks_ & emptyHook) != 0 && list[i].component == c) {
-      list[i].component = nullptr;  // Component's own empty hook: never call it again
+    if (walkInserts_ != inserts) {
+      at = list.data() + WalkPosition(list, c->order_);
+      end = list.data() + list.size();
+    }
+    if ((c->emptyHooks_ & emptyHook) != 0 && at->component == c) {
+      at->component = nullptr;  // Component's own empty hook: never call it again
       walkHoles_ = true;
     }
   }

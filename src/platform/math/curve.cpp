@@ -1,6 +1,7 @@
 #include "platform/math/curve.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -13,9 +14,34 @@ bool EarlierThan(const Keyframe& a, const Keyframe& b) { return a.time < b.time;
 
 }  // namespace
 
+std::uint64_t Curve::NewVersion() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 Curve::Curve(std::initializer_list<Keyframe> keys) : Curve(std::vector<Keyframe>(keys)) {}
 
-Curve::Curve(std::vector<Keyframe> keys) : keys_(std::move(keys)) {
+Curve::Curve(Curve&& other) noexcept : keys_(std::move(other.keys_)), version_(other.version_) {
+  other.keys_.clear();
+  other.version_ = 0;
+}
+
+void Curve::CopyKeys(const Curve& other) {
+  keys_ = other.keys_;
+  version_ = other.version_;
+}
+
+Curve& Curve::operator=(Curve&& other) noexcept {
+  if (this != &other) {
+    keys_ = std::move(other.keys_);
+    version_ = other.version_;
+    other.keys_.clear();
+    other.version_ = 0;
+  }
+  return *this;
+}
+
+Curve::Curve(std::vector<Keyframe> keys) : keys_(std::move(keys)), version_(NewVersion()) {
   // A NaN time would break the sort's ordering, an infinite one every segment next to it.
   std::erase_if(keys_, [](const Keyframe& k) { return !std::isfinite(k.time); });
   std::stable_sort(keys_.begin(), keys_.end(), EarlierThan);
@@ -40,6 +66,7 @@ int Curve::AddKey(Keyframe key) {
   if (at != keys_.end() && at->time == key.time) return -1;
   const auto index = at - keys_.begin();  // before insert, which may reallocate
   keys_.insert(at, key);
+  version_ = NewVersion();
   return static_cast<int>(index);
 }
 
@@ -77,6 +104,7 @@ float Curve::Evaluate(float t) const {
 
 Keyframe& Curve::operator[](std::size_t index) {
   assert(index < keys_.size());
+  version_ = NewVersion();
   return keys_[index];
 }
 

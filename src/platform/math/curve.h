@@ -8,6 +8,7 @@
 // right key's time; that is how stepped keys are authored.
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <vector>
@@ -28,6 +29,16 @@ class Curve {
   /// share a time only the first one given is kept (as AddKey would do).
   Curve(std::initializer_list<Keyframe> keys);
   Curve(std::vector<Keyframe> keys);
+  // Copies carry the version along; an assignment from a curve of the same version copies no
+  // keys (a drivetrain hands its torque curve down every physics step). A moved-from curve is
+  // left with no keys.
+  Curve(const Curve& other) = default;
+  Curve(Curve&& other) noexcept;
+  Curve& operator=(const Curve& other) {
+    if (version_ != other.version_) CopyKeys(other);
+    return *this;
+  }
+  Curve& operator=(Curve&& other) noexcept;
 
   /// Two keys with flat tangents: eases out of v0 and into v1. If t0 == t1 the curve is the
   /// single key (t0, v1), i.e. it has already arrived.
@@ -50,11 +61,23 @@ class Curve {
   /// Number of keys.
   std::size_t Length() const { return keys_.size(); }
   /// Editing a key's time in place must keep the keys in order; Evaluate assumes they are.
+  /// The reference is for an edit at once: the curve takes a new version when it is handed out,
+  /// so an edit through it after the curve was copied goes unseen by the copy's assignments.
   Keyframe& operator[](std::size_t index);
   const Keyframe& operator[](std::size_t index) const;
 
+  /// Two curves of the same version have the same keys. Every change of the keys (constructors
+  /// with keys, AddKey, the non-const operator[]) gives the curve a version no other curve has
+  /// had; a copy takes its source's version. A default-made curve has version 0.
+  /// For callers that keep a result worked out from the keys.
+  std::uint64_t Version() const { return version_; }
+
  private:
+  static std::uint64_t NewVersion();
+  void CopyKeys(const Curve& other);
+
   std::vector<Keyframe> keys_;
+  std::uint64_t version_ = 0;
 };
 
 }  // namespace sl

@@ -37,6 +37,14 @@ constexpr int Clamp(int v, int min, int max) {
 /// answer they stand for.
 constexpr bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
+/// std::fmax(a, b) bit for bit (of two zeros, b, as the library gives it), without a library
+/// call unless one is a NaN: each wheel asks for several every physics step.
+inline float FMax(float a, float b) {
+  if (std::isnan(a) || std::isnan(b)) [[unlikely]]
+    return std::fmax(a, b);
+  return a > b ? a : b;
+}
+
 constexpr float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
 
 /// a + (b - a) * t with t clamped to [0, 1].
