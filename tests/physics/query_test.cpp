@@ -283,6 +283,60 @@ TEST(Raycast, FollowsBodiesAsTheyMove) {
   EXPECT_EQ(hit.rigidbody, car.body);
 }
 
+// Rays keep what they found of the trees between queries; each change below comes between two
+// queries (of the same frame, or across one step) and must show in the second.
+TEST(Raycast, SeesEveryChangeMadeBetweenTwoQueries) {
+  Scene s;
+  BoxCollider* wall = s.Wall(5);
+  Car car = MakeCar(s.engine, {0, 0, 20});
+  s.run.RunFrames(1);
+  RaycastHit hit;
+  auto nearestAlongX = [&]() -> Collider* {
+    return s.physics.Raycast({0, 0.5f, 0}, {1, 0, 0}, hit, 100) ? hit.collider : nullptr;
+  };
+  // The chassis spans 2 m across, 4.5 m along z and reaches 0.8 m up; the cabin on it is 1.6 m
+  // across, from 1.3 m behind the car's origin to 0.7 m ahead, and reaches 1.4 m up.
+  auto fromAbove = [&](float x, float z) -> Collider* {
+    return s.physics.Raycast({x, 10, z}, Vector3::Down(), hit, 20) ? hit.collider : nullptr;
+  };
+  ASSERT_EQ(nearestAlongX(), wall);
+  ASSERT_EQ(fromAbove(0.9f, 20), car.chassis);
+
+  wall->isTrigger = true;  // read at each query, before the next step builds it again
+  EXPECT_EQ(nearestAlongX(), nullptr);
+  wall->isTrigger = false;
+  EXPECT_EQ(nearestAlongX(), wall);
+
+  BoxCollider* nearer = s.Wall(3);
+  EXPECT_EQ(nearestAlongX(), nearer) << "a collider added since the last query";
+  nearer->SetEnabled(false);
+  EXPECT_EQ(nearestAlongX(), wall) << "and removed again";
+
+  car.body->SetPosition({0, 0, 30});  // a teleport moves the body at once
+  EXPECT_EQ(fromAbove(0.9f, 20), nullptr);
+  EXPECT_EQ(fromAbove(0.9f, 30), car.chassis);
+  EXPECT_NEAR(hit.point.y, 0.8f, 1e-4f);
+
+  car.body->SetVelocity({0, 0, 10});
+  s.run.RunFrames(5);  // 1 m further along z
+  EXPECT_EQ(fromAbove(0.9f, 28.5f), nullptr) << "the chassis's back end has moved on";
+  EXPECT_EQ(fromAbove(0.9f, 33), car.chassis);
+
+  ASSERT_EQ(fromAbove(0, 30.7f), car.cabin);
+  EXPECT_NEAR(hit.point.y, 1.4f, 1e-4f);
+  car.cabin->SetEnabled(false);  // the body's compound is rebuilt without the cabin
+  EXPECT_EQ(fromAbove(0, 30.7f), car.chassis);
+  EXPECT_NEAR(hit.point.y, 0.8f, 1e-4f);
+
+  ASSERT_EQ(nearestAlongX(), wall);
+  EXPECT_NEAR(hit.distance, 4.9f, 1e-5f);
+  wall->transform.SetRotation(Quaternion::Euler(0, 45, 0));  // turned, the 0.2 m wall is thicker along x
+  s.run.RunFrames(1);
+  ASSERT_EQ(nearestAlongX(), wall);
+  EXPECT_NEAR(hit.distance, 5 - 0.1f * std::sqrt(2.0f), 1e-4f);
+  ExpectNear(hit.normal, Vector3(-1, 0, 1).Normalized(), 1e-4f);
+}
+
 TEST(Linecast, HitsOnlyBetweenItsEnds) {
   Scene s;
   BoxCollider* wall = s.Wall(5);

@@ -62,6 +62,19 @@ struct ShapeInfo {
 };
 ShapeInfo BuildShape(const Collider& c);
 
+// What a ray test reads of a shape, taken once when the shape is built (the same values Bullet's
+// getters give: a box's half extents with its margin, a capsule's axis, half height and radius).
+struct RayShape {
+  int type = INVALID_SHAPE_PROXYTYPE;
+  btVector3 half{0, 0, 0};
+  float radius = 0;
+  float halfHeight = 0;
+  int axis = 1;
+};
+RayShape RayShapeOf(const btCollisionShape& shape);
+// Whether rays may test the shape at this pose as an axis-aligned box (see raycast.cpp).
+bool UnrotatedBox(const RayShape& shape, const btTransform& pose);
+
 }  // namespace physics_detail
 
 struct Collider::State {
@@ -75,10 +88,12 @@ struct Collider::State {
   bool needsResolve = true;
 
   std::unique_ptr<btCollisionShape> shape;
+  physics_detail::RayShape rayShape;          // of `shape`
   std::unique_ptr<btCollisionObject> object;  // Static and BodyTrigger
   std::uint64_t builtShapeVersion = ~std::uint64_t{0};
   bool builtTrigger = false;
   std::uint64_t chainHash = 0;
+  bool unrotatedBox = false;  // Static: UnrotatedBox of its shape and pose
 
   // Pose of the shape in the body object's frame (Child, BodyTrigger), and mass data.
   btTransform local = btTransform::getIdentity();
@@ -115,6 +130,11 @@ struct Rigidbody::State {
 
   // Motion the last step started from (contact reports).
   Vector3 v0, w0, com0;
+
+  // World poses of the compound's children as rays last needed them, good while the world's
+  // treeVersion is rayPosesVersion.
+  std::vector<btTransform> rayPoses;
+  std::uint64_t rayPosesVersion = ~std::uint64_t{0};
 };
 
 struct PhysicsWorld::Impl {
@@ -162,6 +182,7 @@ struct PhysicsWorld::Impl {
   void RemoveFromWorld(Rigidbody::State& s);
   void PlaceFromTransform(Rigidbody::State& s);  // teleport to the object's pose
   void PlaceBodyTriggers(Rigidbody::State& s);
+  void PlacePiece(Collider::State& c);  // a static piece's pose, from its transform
   void MarkDirty(Rigidbody::State& s) {
     s.dirty = true;
     structureDirty = true;
@@ -206,9 +227,28 @@ struct PhysicsWorld::Impl {
   template <class Call>
   void DeliverToObject(GameObject& o, Call& call);
 
-  // Queries. The ray walk's stack is kept between rays.
+  // Rises whenever a collision object may have moved, changed shape or joined or left the
+  // broadphase trees: every step, every structural change, every teleport. Whatever rays keep
+  // between queries is good only while it holds still.
+  std::uint64_t treeVersion = 0;
+  void TreeChanged() { ++treeVersion; }
+
+  // Queries. A small tree's leaves that a ray could hit, in the order of Bullet's walk, are
+  // listed once per treeVersion; a big tree is walked per ray on a kept stack.
+  struct RayTarget {
+    btVector3 bounds[2];  // the leaf's volume, min and max
+    const btCollisionObject* object;
+    const bool* trigger;               // the piece's isTrigger, read at each ray; false for a body
+    Collider::State* piece = nullptr;  // a static piece, or
+    Rigidbody::State* body = nullptr;  // a body
+  };
+  std::vector<RayTarget> rayTargets[2];  // per broadphase set
+  bool rayListed[2] = {false, false};    // whether the set's leaves are listed
+  std::uint64_t rayTargetsVersion = ~std::uint64_t{0};
   std::vector<const btDbvtNode*> rayStack;
-  void Ray(Vector3 origin, Vector3 dir, float maxDistance, LayerMask mask, const Rigidbody* ignore, RaycastHit* nearest,
+  void ListRayTargets();
+  /// Nearest (into `nearest`, untouched on a miss) or every hit (appended to `all`); whether any.
+  bool Ray(Vector3 origin, Vector3 dir, float maxDistance, LayerMask mask, const Rigidbody* ignore, RaycastHit* nearest,
            std::vector<RaycastHit>* all);
 };
 

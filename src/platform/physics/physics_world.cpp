@@ -192,6 +192,7 @@ void PhysicsWorld::Impl::SyncStructureNow() {
 }
 
 void PhysicsWorld::Impl::Detach(Collider::State& c, bool forget) {
+  TreeChanged();
   switch (c.role) {
     case Role::Child: {
       Rigidbody::State& b = *c.body;
@@ -226,6 +227,7 @@ void PhysicsWorld::Impl::Resolve(Collider::State& c) {
   Detach(c, false);
   ShapeInfo info = BuildShape(col);
   c.shape = std::move(info.shape);
+  if (c.shape) c.rayShape = RayShapeOf(*c.shape);
   c.center = info.center;
   c.volume = info.volume;
   c.unitInertia = info.unitInertia;
@@ -273,7 +275,7 @@ void PhysicsWorld::Impl::Resolve(Collider::State& c) {
   c.object->setCollisionShape(c.shape.get());
   c.object->setUserPointer(&c);
   c.object->setUserIndex(kColliderObject);
-  c.object->setWorldTransform(WorldPose(col, c.center));
+  PlacePiece(c);
   int flags = btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
   if (col.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   c.object->setCollisionFlags(flags);
@@ -361,6 +363,8 @@ void PhysicsWorld::Impl::ApplyConstraints(Rigidbody::State& s) {
 }
 
 void PhysicsWorld::Impl::AddToWorld(Rigidbody::State& s) {
+  TreeChanged();
+  s.rayPosesVersion = ~std::uint64_t{0};  // it may come from another world
   if (s.inWorld) return;
   if (s.owner.IsKinematic())
     world.addRigidBody(&s.body, kGroupKinematic, kMaskKinematic);
@@ -374,12 +378,14 @@ void PhysicsWorld::Impl::AddToWorld(Rigidbody::State& s) {
 }
 
 void PhysicsWorld::Impl::RemoveFromWorld(Rigidbody::State& s) {
+  TreeChanged();
   if (!s.inWorld) return;
   world.removeRigidBody(&s.body);
   s.inWorld = false;
 }
 
 void PhysicsWorld::Impl::PlaceFromTransform(Rigidbody::State& s) {
+  TreeChanged();
   const Transform& t = s.owner.transform;
   const Quaternion q = t.Rotation();
   const btTransform pose(ToBt(q), ToBt(t.Position() + q * s.com));
@@ -389,6 +395,11 @@ void PhysicsWorld::Impl::PlaceFromTransform(Rigidbody::State& s) {
   s.poseHash = ChainHash(t, nullptr);
   if (s.inWorld) world.updateSingleAabb(&s.body);
   PlaceBodyTriggers(s);
+}
+
+void PhysicsWorld::Impl::PlacePiece(Collider::State& c) {
+  c.object->setWorldTransform(WorldPose(c.owner, c.center));
+  c.unrotatedBox = UnrotatedBox(c.rayShape, c.object->getWorldTransform());
 }
 
 void PhysicsWorld::Impl::PlaceBodyTriggers(Rigidbody::State& s) {
@@ -415,7 +426,8 @@ void PhysicsWorld::Impl::PollColliders() {
     if (c->role == Role::Static && !col.AttachedRigidbody()) {
       // A moved static piece: new pose and bounds, same contacts bookkeeping.
       c->chainHash = hash;
-      c->object->setWorldTransform(WorldPose(col, c->center));
+      TreeChanged();
+      PlacePiece(*c);
       world.updateSingleAabb(c->object.get());
       continue;
     }
@@ -482,6 +494,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     if (s->inWorld && !s->owner.IsKinematic()) WriteBack(*s);
   // Fresh bounds for queries made before the next step.
   world.updateAabbs();
+  TreeChanged();
   CollectContacts();
   DispatchEvents();
 }

@@ -3,6 +3,7 @@
 // a slab test in the shape's frame stays exact wherever the road is.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "platform/core/game_object.h"
@@ -108,24 +109,22 @@ bool Capsule(int axis, float halfHeight, float r, const btVector3& o, const btVe
   return found;
 }
 
-bool ShapeRay(const btCollisionShape& shape, const btTransform& pose, const btVector3& origin, const btVector3& dir,
-              float maxT, float& t, btVector3& worldNormal) {
+bool ShapeRay(const RayShape& shape, const btTransform& pose, const btVector3& origin, const btVector3& dir, float maxT,
+              float& t, btVector3& worldNormal) {
   const btVector3 o = pose.invXform(origin);
   const btVector3 d = pose.getBasis().transpose() * dir;
   btVector3 n;
   bool hit = false;
-  switch (shape.getShapeType()) {
+  switch (shape.type) {
     case BOX_SHAPE_PROXYTYPE:
-      hit = Slab(static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin(), o, d, maxT, t, n);
+      hit = Slab(shape.half, o, d, maxT, t, n);
       break;
     case SPHERE_SHAPE_PROXYTYPE:
-      hit = Sphere(btVector3(0, 0, 0), static_cast<const btSphereShape&>(shape).getRadius(), o, d, maxT, t, n);
+      hit = Sphere(btVector3(0, 0, 0), shape.radius, o, d, maxT, t, n);
       break;
-    case CAPSULE_SHAPE_PROXYTYPE: {
-      const auto& c = static_cast<const btCapsuleShape&>(shape);
-      hit = Capsule(c.getUpAxis(), c.getHalfHeight(), c.getRadius(), o, d, maxT, t, n);
+    case CAPSULE_SHAPE_PROXYTYPE:
+      hit = Capsule(shape.axis, shape.halfHeight, shape.radius, o, d, maxT, t, n);
       break;
-    }
     default:
       break;
   }
@@ -133,21 +132,34 @@ bool ShapeRay(const btCollisionShape& shape, const btTransform& pose, const btVe
   return hit;
 }
 
+// Whether a pose's basis is the identity (zeros of either sign).
+bool Unrotated(const btMatrix3x3& m) {
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (m[i][j] != (i == j ? 1.0f : 0.0f)) return false;
+  return true;
+}
+
+bool Modest(const btVector3& v, float bound) {
+  return std::fabs(v.x()) < bound && std::fabs(v.y()) < bound && std::fabs(v.z()) < bound;
+}
+
 struct RayCallback {
   btVector3 origin, dir;
+  bool plain;  // finite, modest origin and direction: see TestPiece
   float maxT;
   LayerMask mask;
-  const Rigidbody* ignore;
-  RaycastHit* nearest;
+  bool nearestOnly;
   std::vector<RaycastHit>* all;
+  std::uint64_t treeVersion;
+  // The nearest hit so far (nearestOnly).
   bool found = false;
+  float bestT = 0;
+  btVector3 bestNormal;
+  Collider* bestCollider = nullptr;
+  Rigidbody* bestBody = nullptr;
 
-  void Test(Collider& c, const btCollisionShape& shape, const btTransform& pose, Rigidbody* body) {
-    if (c.isTrigger || !mask.Contains(c.gameObject.layer)) return;
-    float t;
-    btVector3 n;
-    const float limit = nearest && found ? nearest->distance : maxT;
-    if (!ShapeRay(shape, pose, origin, dir, limit, t, n)) return;
+  RaycastHit Hit(float t, const btVector3& n, Collider& c, Rigidbody* body) const {
     RaycastHit h;
     h.point = FromBt(origin + dir * t);
     h.normal = FromBt(n);
@@ -155,30 +167,68 @@ struct RayCallback {
     h.collider = &c;
     h.rigidbody = body;
     h.transform = &c.transform;
-    found = true;
-    if (nearest) *nearest = h;
-    if (all) all->push_back(h);
+    return h;
   }
 
-  // Whether Process could find anything in the object: standalone triggers (checkpoints, the
-  // finish line) are a good share of a track's pieces, and this costs less than their bounds test.
-  static bool MayHit(const btCollisionObject* o) {
-    if (o->getUserIndex() != kColliderObject) return true;
-    const auto* c = static_cast<const Collider::State*>(o->getUserPointer());
-    return c->role == Role::Static && !c->owner.isTrigger;
+  bool Wanted(const Collider& c) const { return !c.isTrigger && mask.Contains(c.gameObject.layer); }
+  float Limit() const { return nearestOnly && found ? bestT : maxT; }
+
+  void Test(Collider& c, const RayShape& shape, const btTransform& pose, Rigidbody* body) {
+    if (!Wanted(c)) return;
+    float t;
+    btVector3 n;
+    if (!ShapeRay(shape, pose, origin, dir, Limit(), t, n)) return;
+    Record(t, n, c, body);
+  }
+
+  void Record(float t, const btVector3& n, Collider& c, Rigidbody* body) {
+    found = true;
+    if (!nearestOnly) {
+      all->push_back(Hit(t, n, c, body));
+      return;
+    }
+    bestT = t;
+    bestNormal = n;
+    bestCollider = &c;
+    bestBody = body;
+  }
+
+  // A box whose basis is the identity skips the rotations: rotating by ones and zeros gives the
+  // same numbers, but for the sign of a zero, which the slab test never looks at while every half
+  // extent is positive; and the rotated, normalised normal is the axis normal itself. "Modest"
+  // origins (the ray's, the piece's) keep the zero products zeros (no overflow, no infinity).
+  void TestPiece(Collider::State& c, const btCollisionObject& o) {
+    if (!c.unrotatedBox || !plain) {
+      Test(c.owner, c.rayShape, o.getWorldTransform(), nullptr);
+      return;
+    }
+    if (!Wanted(c.owner)) return;
+    float t;
+    btVector3 n;
+    if (Slab(c.rayShape.half, origin - o.getWorldTransform().getOrigin(), dir, Limit(), t, n))
+      Record(t, n, c.owner, nullptr);
+  }
+
+  void TestBody(Rigidbody::State& s) {
+    // The children's world poses are worked out once per world change, by the same product.
+    if (s.rayPosesVersion != treeVersion) {
+      const btTransform& com = s.body.getCenterOfMassTransform();
+      s.rayPoses.resize(s.children.size());
+      for (std::size_t i = 0; i < s.children.size(); ++i)
+        s.rayPoses[i] = com * s.compound.getChildTransform(static_cast<int>(i));
+      s.rayPosesVersion = treeVersion;
+    }
+    for (std::size_t i = 0; i < s.children.size(); ++i)
+      Test(s.children[i]->owner, s.children[i]->rayShape, s.rayPoses[i], &s.owner);
   }
 
   // The ignored body never gets here: the walk leaves it out before its bounds are tested.
   void Process(const btCollisionObject* o) {
     if (o->getUserIndex() == kBodyObject) {
-      auto* s = static_cast<Rigidbody::State*>(o->getUserPointer());
-      const btTransform& com = s->body.getCenterOfMassTransform();
-      for (std::size_t i = 0; i < s->children.size(); ++i)
-        Test(s->children[i]->owner, *s->compound.getChildShape(static_cast<int>(i)),
-             com * s->compound.getChildTransform(static_cast<int>(i)), &s->owner);
+      TestBody(*static_cast<Rigidbody::State*>(o->getUserPointer()));
     } else if (o->getUserIndex() == kColliderObject) {
       auto* c = static_cast<Collider::State*>(o->getUserPointer());
-      if (c->role == Role::Static) Test(c->owner, *c->shape, o->getWorldTransform(), nullptr);
+      if (c->role == Role::Static) TestPiece(*c, *o);
     }
   }
 };
@@ -207,44 +257,58 @@ struct RayCallback {
   }
 }
 
+// Up to this many leaves a tree's leaves are listed and all tested; a bigger tree needs its inner
+// tests to cut whole branches.
+constexpr int kFewLeaves = 8;
+
 }  // namespace
 
-void PhysicsWorld::Impl::Ray(Vector3 origin, Vector3 direction, float maxDistance, LayerMask mask,
-                             const Rigidbody* ignore, RaycastHit* nearest, std::vector<RaycastHit>* all) {
-  SyncStructure();
-  const Vector3 d = direction.Normalized();
-  if (d == Vector3::Zero() || !(maxDistance >= 0)) return;
-  const float length = std::min(maxDistance, kMaxRayLength);
-  RayCallback cb;
-  cb.origin = ToBt(origin);
-  cb.dir = ToBt(d);
-  cb.maxT = length;
-  cb.mask = mask;
-  cb.ignore = ignore;
-  cb.nearest = nearest;
-  cb.all = all;
-  btVector3 inverse;
-  unsigned signs[3];
-  for (int k = 0; k < 3; ++k) {
-    inverse[k] = cb.dir[k] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / cb.dir[k];
-    signs[k] = inverse[k] < 0;
-  }
-  const btCollisionObject* skip = ignore ? &ignore->Backend()->body : nullptr;
-  // Bullet's broadphase ray walk: the moving set's tree, then the resting set's, each in Bullet's
-  // order. In a small tree only the leaves' bounds are tested, which gives the same leaves in the
-  // same order: Bullet keeps every inner volume around its children's, and the slab test is
-  // monotone in the box (each bound enters as (b - o) * inverse, which rounding keeps monotone),
-  // so a leaf whose bounds pass has ancestors whose bounds all pass. A big tree needs its inner
-  // tests to cut whole branches; up to a handful of leaves, testing them all costs less.
-  // The walk goes straight on to a node's second child and keeps the first for later, which is
-  // the order of Bullet's push-both-pop-one stack.
-  constexpr int kFewLeaves = 8;
-  if (rayStack.empty()) rayStack.resize(64);
-  for (const btDbvt& set : broadphase.m_sets) {
-    if (set.m_leaves > kFewLeaves) {
-      WalkPruned(set.m_root, rayStack, cb, inverse, signs, length, skip);
-      continue;
+namespace physics_detail {
+
+RayShape RayShapeOf(const btCollisionShape& shape) {
+  RayShape r;
+  r.type = shape.getShapeType();
+  switch (r.type) {
+    case BOX_SHAPE_PROXYTYPE:
+      r.half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+      break;
+    case SPHERE_SHAPE_PROXYTYPE:
+      r.radius = static_cast<const btSphereShape&>(shape).getRadius();
+      break;
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& c = static_cast<const btCapsuleShape&>(shape);
+      r.axis = c.getUpAxis();
+      r.halfHeight = c.getHalfHeight();
+      r.radius = c.getRadius();
+      break;
     }
+    default:
+      break;
+  }
+  return r;
+}
+
+bool UnrotatedBox(const RayShape& shape, const btTransform& pose) {
+  return shape.type == BOX_SHAPE_PROXYTYPE && shape.half.x() > 0 && shape.half.y() > 0 && shape.half.z() > 0 &&
+         Unrotated(pose.getBasis()) && Modest(pose.getOrigin(), 1e30f);
+}
+
+}  // namespace physics_detail
+
+// The leaves of each small tree in the order of Bullet's broadphase ray walk, with the bounds
+// tested on leaves only. That gives the same leaves in the same order as the walk: Bullet keeps
+// every inner volume around its children's, and the slab test is monotone in the box (each bound
+// enters as (b - o) * inverse, which rounding keeps monotone), so a leaf whose bounds pass has
+// ancestors whose bounds all pass. The walk goes to a node's second child first (Bullet's
+// push-both-pop-one stack). Body triggers are left out: nothing in them could be hit.
+void PhysicsWorld::Impl::ListRayTargets() {
+  if (rayStack.empty()) rayStack.resize(64);
+  for (int k = 0; k < 2; ++k) {
+    const btDbvt& set = broadphase.m_sets[k];
+    std::vector<RayTarget>& list = rayTargets[k];
+    list.clear();
+    rayListed[k] = set.m_leaves <= kFewLeaves;
+    if (!rayListed[k]) continue;
     const btDbvtNode* node = set.m_root;
     std::size_t depth = 0;
     while (node) {
@@ -255,24 +319,70 @@ void PhysicsWorld::Impl::Ray(Vector3 origin, Vector3 direction, float maxDistanc
       }
       const auto* o =
           static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject);
-      if (o != skip && RayCallback::MayHit(o)) {
-        const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
-        btScalar tmin;
-        if (btRayAabb2(cb.origin, inverse, signs, bounds, tmin, 0, length)) cb.Process(o);
+      static constexpr bool kNoTrigger = false;
+      RayTarget t{{node->volume.Mins(), node->volume.Maxs()}, o, &kNoTrigger};
+      if (o->getUserIndex() == kBodyObject) {
+        t.body = static_cast<Rigidbody::State*>(o->getUserPointer());
+        list.push_back(t);
+      } else if (o->getUserIndex() == kColliderObject) {
+        t.piece = static_cast<Collider::State*>(o->getUserPointer());
+        t.trigger = &t.piece->owner.isTrigger;
+        if (t.piece->role == Role::Static) list.push_back(t);
       }
       node = depth > 0 ? rayStack[--depth] : nullptr;
     }
   }
+  rayTargetsVersion = treeVersion;
+}
+
+bool PhysicsWorld::Impl::Ray(Vector3 origin, Vector3 direction, float maxDistance, LayerMask mask,
+                             const Rigidbody* ignore, RaycastHit* nearest, std::vector<RaycastHit>* all) {
+  SyncStructure();
+  const Vector3 d = direction.Normalized();
+  if (d == Vector3::Zero() || !(maxDistance >= 0)) return false;
+  const float length = std::min(maxDistance, kMaxRayLength);
+  RayCallback cb;
+  cb.origin = ToBt(origin);
+  cb.dir = ToBt(d);
+  cb.plain = Modest(cb.origin, 1e30f) && Modest(cb.dir, 2);
+  cb.maxT = length;
+  cb.mask = mask;
+  cb.nearestOnly = nearest != nullptr;
+  cb.all = all;
+  cb.treeVersion = treeVersion;
+  btVector3 inverse;
+  unsigned signs[3];
+  for (int k = 0; k < 3; ++k) {
+    inverse[k] = cb.dir[k] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / cb.dir[k];
+    signs[k] = inverse[k] < 0;
+  }
+  const btCollisionObject* skip = ignore ? &ignore->Backend()->body : nullptr;
+  if (rayTargetsVersion != treeVersion) ListRayTargets();
+  // The moving set's tree, then the resting set's. Standalone triggers (checkpoints, the finish
+  // line) are a good share of a track's pieces and are left out before their bounds test.
+  for (int k = 0; k < 2; ++k) {
+    if (!rayListed[k]) {
+      WalkPruned(broadphase.m_sets[k].m_root, rayStack, cb, inverse, signs, length, skip);
+      continue;
+    }
+    for (const RayTarget& t : rayTargets[k]) {
+      if (*t.trigger || t.object == skip) continue;  // a piece is never the ignored body
+      btScalar tmin;
+      if (!btRayAabb2(cb.origin, inverse, signs, t.bounds, tmin, 0, length)) continue;
+      if (t.piece)
+        cb.TestPiece(*t.piece, *t.object);
+      else
+        cb.TestBody(*t.body);
+    }
+  }
+  if (!cb.found) return false;
+  if (nearest) *nearest = cb.Hit(cb.bestT, cb.bestNormal, *cb.bestCollider, cb.bestBody);
+  return true;
 }
 
 bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, LayerMask mask,
                            const Rigidbody* ignore) const {
-  RaycastHit best;
-  best.distance = std::numeric_limits<float>::infinity();
-  impl_->Ray(origin, direction, maxDistance, mask, ignore, &best, nullptr);
-  if (!best.collider) return false;
-  hit = best;
-  return true;
+  return impl_->Ray(origin, direction, maxDistance, mask, ignore, &hit, nullptr);
 }
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, LayerMask mask,
