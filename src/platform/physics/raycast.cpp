@@ -159,15 +159,13 @@ struct RayCallback {
   Collider* bestCollider = nullptr;
   Rigidbody* bestBody = nullptr;
 
-  RaycastHit Hit(float t, const btVector3& n, Collider& c, Rigidbody* body) const {
-    RaycastHit h;
+  void Fill(RaycastHit& h, float t, const btVector3& n, Collider& c, Rigidbody* body) const {
     h.point = FromBt(origin + dir * t);
     h.normal = FromBt(n);
     h.distance = t;
     h.collider = &c;
     h.rigidbody = body;
     h.transform = &c.transform;
-    return h;
   }
 
   bool Wanted(const Collider& c) const { return !c.isTrigger && mask.Contains(c.gameObject.layer); }
@@ -184,7 +182,7 @@ struct RayCallback {
   void Record(float t, const btVector3& n, Collider& c, Rigidbody* body) {
     found = true;
     if (!nearestOnly) {
-      all->push_back(Hit(t, n, c, body));
+      Fill(all->emplace_back(), t, n, c, body);
       return;
     }
     bestT = t;
@@ -320,14 +318,16 @@ void PhysicsWorld::Impl::ListRayTargets() {
       const auto* o =
           static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject);
       static constexpr bool kNoTrigger = false;
-      RayTarget t{{node->volume.Mins(), node->volume.Maxs()}, o, &kNoTrigger};
-      if (o->getUserIndex() == kBodyObject) {
-        t.body = static_cast<Rigidbody::State*>(o->getUserPointer());
-        list.push_back(t);
-      } else if (o->getUserIndex() == kColliderObject) {
-        t.piece = static_cast<Collider::State*>(o->getUserPointer());
-        t.trigger = &t.piece->owner.isTrigger;
-        if (t.piece->role == Role::Static) list.push_back(t);
+      const int kind = o->getUserIndex();
+      auto* piece = kind == kColliderObject ? static_cast<Collider::State*>(o->getUserPointer()) : nullptr;
+      if (kind == kBodyObject || (piece && piece->role == Role::Static)) {
+        RayTarget& t = list.emplace_back();
+        t.bounds[0] = node->volume.Mins();
+        t.bounds[1] = node->volume.Maxs();
+        t.object = o;
+        t.trigger = piece ? &piece->owner.isTrigger : &kNoTrigger;
+        t.piece = piece;
+        t.body = piece ? nullptr : static_cast<Rigidbody::State*>(o->getUserPointer());
       }
       node = depth > 0 ? rayStack[--depth] : nullptr;
     }
@@ -376,7 +376,7 @@ bool PhysicsWorld::Impl::Ray(Vector3 origin, Vector3 direction, float maxDistanc
     }
   }
   if (!cb.found) return false;
-  if (nearest) *nearest = cb.Hit(cb.bestT, cb.bestNormal, *cb.bestCollider, cb.bestBody);
+  if (nearest) cb.Fill(*nearest, cb.bestT, cb.bestNormal, *cb.bestCollider, cb.bestBody);
   return true;
 }
 
