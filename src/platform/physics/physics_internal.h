@@ -229,7 +229,9 @@ struct PhysicsWorld::Impl {
 
   // Rises whenever a collision object may have moved, changed shape or joined or left the
   // broadphase trees: every step, every structural change, every teleport. Whatever rays keep
-  // between queries is good only while it holds still.
+  // between queries is good only while it holds still, so code that moves a collision object or
+  // touches the broadphase by hand (outside Step, Detach, Add/RemoveFromWorld, PlaceFromTransform)
+  // must call TreeChanged too.
   std::uint64_t treeVersion = 0;
   void TreeChanged() { ++treeVersion; }
 
