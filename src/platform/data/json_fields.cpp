@@ -159,7 +159,7 @@ class PlainReader {
       while (at_ != end_ && *at_ != '"' && *at_ != '\\' && static_cast<unsigned char>(*at_) >= 0x20 &&
              static_cast<unsigned char>(*at_) <= 0x7F)
         ++at_;
-      out.append(run, at_);
+      out.append(run, static_cast<std::size_t>(at_ - run));
       if (at_ == end_) return false;
       if (*at_ == '"') {
         ++at_;
