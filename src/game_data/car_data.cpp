@@ -84,6 +84,13 @@ constexpr sl::data::NumberField kCarNumbers[] = {
     {"shape.wheels.width", 0.05, 1.5},
     {"shape.colour", 0, 1},
 };
+// The entry of kCarNumbers called `name`, looked up while compiling: a name the table lacks does
+// not build.
+consteval const sl::data::NumberField& CarField(std::string_view name) {
+  for (const sl::data::NumberField& f : kCarNumbers)
+    if (f.name == name) return f;
+  throw "no such field in kCarNumbers";
+}
 constexpr std::string_view kSpoilerKinds[] = {"none", "lip", "wing"};  // in SpoilerKind's order
 constexpr std::size_t kMaxGears = 32;
 constexpr std::size_t kMaxCurveKeys = 64;
@@ -97,38 +104,38 @@ class CarReader {
     if (!car_.is_object()) Fail("the entry", "must be an object");
     CarSpec s;
     s.name = String(car_, "name");
-    s.price = Int(car_, "price", "price", "price");
+    s.price = Int(car_, "price", CarField("price"), "price");
     if (car_.contains("sound")) s.sound = ReadSound(Object(car_, "sound"));
 
     const json& garage = Object(car_, "garage");
-    s.acceleration = Required(garage, "acceleration", "garage.acceleration", "garage.acceleration");
-    s.topSpeed = Required(garage, "topSpeed", "garage.topSpeed", "garage.topSpeed");
-    s.handling = Required(garage, "handling", "garage.handling", "garage.handling");
+    s.acceleration = Required(garage, "acceleration", CarField("garage.acceleration"), "garage.acceleration");
+    s.topSpeed = Required(garage, "topSpeed", CarField("garage.topSpeed"), "garage.topSpeed");
+    s.handling = Required(garage, "handling", CarField("garage.handling"), "garage.handling");
 
     const json& band = Array(car_, "perfectBand", 2);
-    s.Early_Shift_Value = Number(band[0], "perfectBand", "perfectBand[0]");
-    s.Late_Shift_Value = Number(band[1], "perfectBand", "perfectBand[1]");
+    s.Early_Shift_Value = Number(band[0], CarField("perfectBand"), "perfectBand[0]");
+    s.Late_Shift_Value = Number(band[1], CarField("perfectBand"), "perfectBand[1]");
     if (!(0 < s.Early_Shift_Value && s.Early_Shift_Value < s.Late_Shift_Value && s.Late_Shift_Value < 1))
       Fail("perfectBand", "needs 0 < early < late < 1");
 
     const json& body = Object(car_, "body");
-    s.bodySize = Vec(body, "size", "body.size", s.bodySize, true);
-    s.bodyClearance = Optional(body, "clearance", "body.clearance", "body.clearance", s.bodyClearance);
-    const Vector3 paint = Vec(body, "paint", "body.paint", {s.paint.r, s.paint.g, s.paint.b}, false);
+    s.bodySize = Vec(body, "size", CarField("body.size"), s.bodySize, true);
+    s.bodyClearance = Optional(body, "clearance", CarField("body.clearance"), "body.clearance", s.bodyClearance);
+    const Vector3 paint = Vec(body, "paint", CarField("body.paint"), {s.paint.r, s.paint.g, s.paint.b}, false);
     s.paint = sl::Color(paint.x, paint.y, paint.z, 1);
-    s.mass = Required(body, "mass", "body.mass", "body.mass");
-    s.centerOfMass = Vec(body, "centerOfMass", "body.centerOfMass", s.centerOfMass, false);
-    s.angularDrag = Optional(body, "angularDrag", "body.angularDrag", "body.angularDrag", s.angularDrag);
+    s.mass = Required(body, "mass", CarField("body.mass"), "body.mass");
+    s.centerOfMass = Vec(body, "centerOfMass", CarField("body.centerOfMass"), s.centerOfMass, false);
+    s.angularDrag = Optional(body, "angularDrag", CarField("body.angularDrag"), "body.angularDrag", s.angularDrag);
     if (!(s.bodySize.y > 0.5f)) Fail("body.size", "needs a height above 0.5 m");
 
     const json& engine = Object(car_, "engine");
     s.torqueCurve = ReadCurve(Field(engine, "torqueCurve", "engine.torqueCurve"), "engine.torqueCurve");
-    s.inertia = Optional(engine, "inertia", "engine.inertia", "engine.inertia", s.inertia);
-    s.power = Optional(engine, "power", "engine.power", "engine.power", s.power);
+    s.inertia = Optional(engine, "inertia", CarField("engine.inertia"), "engine.inertia", s.inertia);
+    s.power = Optional(engine, "power", CarField("engine.power"), "engine.power", s.power);
     if (engine.contains("pitch")) {
       const json& pitch = Array(engine, "pitch", 2, "engine.pitch");
-      s.minPitch = Number(pitch[0], "engine.pitch", "engine.pitch[0]");
-      s.maxPitch = Number(pitch[1], "engine.pitch", "engine.pitch[1]");
+      s.minPitch = Number(pitch[0], CarField("engine.pitch"), "engine.pitch[0]");
+      s.maxPitch = Number(pitch[1], CarField("engine.pitch"), "engine.pitch[1]");
     }
 
     const json& gearbox = Object(car_, "gearbox");
@@ -137,16 +144,16 @@ class CarReader {
       Fail("gearbox.ratios", "needs reverse, neutral and forward gears (at most " + std::to_string(kMaxGears) + ")");
     bool neutral = false, forward = false;
     for (std::size_t i = 0; i < ratios.size(); ++i) {
-      s.gearRatios.push_back(Number(ratios[i], "gearbox.ratios", "gearbox.ratios[" + std::to_string(i) + "]"));
+      s.gearRatios.push_back(Number(ratios[i], CarField("gearbox.ratios"), {"gearbox.ratios", static_cast<int>(i)}));
       neutral = neutral || s.gearRatios.back() == 0;
       forward = forward || (neutral && s.gearRatios.back() > 0);
     }
     if (!neutral) Fail("gearbox.ratios", "needs a neutral gear (ratio 0)");
     if (!forward) Fail("gearbox.ratios", "needs a forward gear after neutral");
     if (gearbox.contains("startGear"))
-      s.startGear = Int(gearbox, "startGear", "gearbox.startGear", "gearbox.startGear");
+      s.startGear = Int(gearbox, "startGear", CarField("gearbox.startGear"), "gearbox.startGear");
     if (s.startGear >= static_cast<int>(s.gearRatios.size())) Fail("gearbox.startGear", "is not a gear of the list");
-    s.shiftDelay = Optional(gearbox, "shiftDelay", "gearbox.shiftDelay", "gearbox.shiftDelay", s.shiftDelay);
+    s.shiftDelay = Optional(gearbox, "shiftDelay", CarField("gearbox.shiftDelay"), "gearbox.shiftDelay", s.shiftDelay);
 
     const json& axles = Object(car_, "axles");
     s.front = ReadAxle(Object(axles, "front", "axles.front"), "axles.front");
@@ -155,81 +162,103 @@ class CarReader {
 
     if (car_.contains("assist")) {
       const json& assist = Object(car_, "assist");
-      s.downforce = Optional(assist, "downforce", "assist.downforce", "assist.downforce", s.downforce);
-      s.driftSpinAssist =
-          Optional(assist, "driftSpinAssist", "assist.driftSpinAssist", "assist.driftSpinAssist", s.driftSpinAssist);
+      s.downforce = Optional(assist, "downforce", CarField("assist.downforce"), "assist.downforce", s.downforce);
+      s.driftSpinAssist = Optional(assist, "driftSpinAssist", CarField("assist.driftSpinAssist"),
+                                   "assist.driftSpinAssist", s.driftSpinAssist);
     }
-    s.steerRate = Optional(car_, "steerRate", "steerRate", "steerRate", s.steerRate);
+    s.steerRate = Optional(car_, "steerRate", CarField("steerRate"), "steerRate", s.steerRate);
     s.shape = ReadShape(car_, s);
     return s;
   }
 
  private:
-  [[noreturn]] static void Fail(const std::string& field, const std::string& what) {
-    throw CarDataError(field + " " + what);
+  /// Where a value is, as messages name it ("body.mass", "axles.front.z", "gearbox.ratios[3]"):
+  /// put together only for a message, since a car has hundreds of values that pass.
+  struct Where {
+    Where(const char* text) : path(text) {}         // NOLINT(google-explicit-constructor)
+    Where(const std::string& text) : path(text) {}  // NOLINT(google-explicit-constructor)
+    Where(std::string_view in, std::string_view name = {}) : path(in), key(name) {}
+    Where(std::string_view in, int at) : path(in), index(at) {}
+    std::string Text() const {
+      std::string text(path);
+      if (!key.empty()) text.append(".").append(key);
+      if (index >= 0) text.append("[").append(std::to_string(index)).append("]");
+      return text;
+    }
+    std::string_view path, key;
+    int index = -1;
+  };
+
+  [[noreturn]] static void Fail(const Where& where, const std::string& what) {
+    throw CarDataError(where.Text() + " " + what);
   }
-  static const json& Field(const json& o, const char* key, const std::string& path) {
-    if (!o.is_object() || !o.contains(key)) Fail(path, "is missing");
-    return o.at(key);
+  static const json& Field(const json& o, const char* key, const Where& where) {
+    if (o.is_object())
+      if (const auto it = o.find(key); it != o.end()) return *it;
+    Fail(where, "is missing");
   }
-  static const json& Object(const json& o, const char* key, const std::string& path = {}) {
-    const json& v = Field(o, key, path.empty() ? key : path);
-    if (!v.is_object()) Fail(path.empty() ? key : path, "must be an object");
+  static const json& Object(const json& o, const char* key) { return Object(o, key, key); }
+  static const json& Object(const json& o, const char* key, const Where& where) {
+    const json& v = Field(o, key, where);
+    if (!v.is_object()) Fail(where, "must be an object");
     return v;
   }
-  static const json& Array(const json& o, const char* key, std::size_t n, const std::string& path = {}) {
-    const json& v = Field(o, key, path.empty() ? key : path);
-    if (!v.is_array() || v.size() != n)
-      Fail(path.empty() ? key : path, "must be a list of " + std::to_string(n) + " numbers");
+  static const json& Array(const json& o, const char* key, std::size_t n) { return Array(o, key, n, key); }
+  static const json& Array(const json& o, const char* key, std::size_t n, const Where& where) {
+    const json& v = Field(o, key, where);
+    if (!v.is_array() || v.size() != n) Fail(where, "must be a list of " + std::to_string(n) + " numbers");
     return v;
   }
-  /// `field` names the entry of kCarNumbers that holds the range; `path` is where the value is.
-  static float Number(const json& v, std::string_view field, const std::string& path) {
-    const auto checked = sl::data::CheckNumber(v, sl::data::FieldNamed(kCarNumbers, field));
-    if (!checked.problem.empty()) Fail(path, checked.problem);
+  /// `field` is the entry of kCarNumbers that holds the range; `where` is where the value is.
+  static float Number(const json& v, const sl::data::NumberField& field, const Where& where) {
+    const auto checked = sl::data::CheckNumber(v, field);
+    if (!checked.problem.empty()) Fail(where, checked.problem);
     return static_cast<float>(checked.value);
   }
-  static float Required(const json& o, const char* key, std::string_view field, const std::string& path) {
-    return Number(Field(o, key, path), field, path);
+  static float Required(const json& o, const char* key, const sl::data::NumberField& field, const Where& where) {
+    return Number(Field(o, key, where), field, where);
   }
-  static float Optional(const json& o, const char* key, std::string_view field, const std::string& path,
+  static float Optional(const json& o, const char* key, const sl::data::NumberField& field, const Where& where,
                         float fallback) {
-    return o.contains(key) ? Number(o.at(key), field, path) : fallback;
+    const auto it = o.find(key);
+    return it != o.end() ? Number(*it, field, where) : fallback;
   }
-  static int Int(const json& o, const char* key, std::string_view field, const std::string& path) {
-    const auto checked = sl::data::CheckNumber(Field(o, key, path), sl::data::FieldNamed(kCarNumbers, field));
-    if (!checked.problem.empty()) Fail(path, checked.problem);
+  static int Int(const json& o, const char* key, const sl::data::NumberField& field, const Where& where) {
+    const auto checked = sl::data::CheckNumber(Field(o, key, where), field);
+    if (!checked.problem.empty()) Fail(where, checked.problem);
     return static_cast<int>(checked.value);
   }
   static std::string String(const json& o, const char* key) {
     const json& v = Field(o, key, key);
-    if (!v.is_string() || v.get<std::string>().empty()) Fail(key, "must be a non-empty text");
+    if (!v.is_string() || v.get_ref<const std::string&>().empty()) Fail(key, "must be a non-empty text");
     return v.get<std::string>();
   }
-  static Vector3 Vec(const json& o, const char* key, std::string_view field, Vector3 fallback, bool required) {
-    const std::string path(field);
-    if (!o.contains(key)) {
-      if (required) Fail(path, "is missing");
+  static Vector3 Vec(const json& o, const char* key, const sl::data::NumberField& field, Vector3 fallback,
+                     bool required) {
+    const auto it = o.find(key);
+    if (it == o.end()) {
+      if (required) Fail(field.name, "is missing");
       return fallback;
     }
-    const json& v = o.at(key);
-    if (!v.is_array() || v.size() != 3) Fail(path, "must be a list of 3 numbers");
-    return {Number(v[0], field, path + "[0]"), Number(v[1], field, path + "[1]"), Number(v[2], field, path + "[2]")};
+    const json& v = *it;
+    if (!v.is_array() || v.size() != 3) Fail(field.name, "must be a list of 3 numbers");
+    return {Number(v[0], field, {field.name, 0}), Number(v[1], field, {field.name, 1}),
+            Number(v[2], field, {field.name, 2})};
   }
-  static sl::Curve ReadCurve(const json& v, const std::string& path) {
+  static sl::Curve ReadCurve(const json& v, std::string_view path) {
     if (!v.is_array() || v.size() < 2 || v.size() > kMaxCurveKeys)
       Fail(path, "needs 2 to " + std::to_string(kMaxCurveKeys) + " keys");
     std::vector<sl::Keyframe> keys;
     for (std::size_t i = 0; i < v.size(); ++i) {
       const json& k = v[i];
-      const std::string at = path + "[" + std::to_string(i) + "]";
+      const std::string at = std::string(path) + "[" + std::to_string(i) + "]";
       if (!k.is_array() || (k.size() != 2 && k.size() != 4))
         Fail(at, "must be [time, value] or [time, value, in, out]");
-      sl::Keyframe key{Number(k[0], "engine.torqueCurve.rpm", at + "[0]"),
-                       Number(k[1], "engine.torqueCurve.torque", at + "[1]"), 0, 0};
+      sl::Keyframe key{Number(k[0], CarField("engine.torqueCurve.rpm"), {at, 0}),
+                       Number(k[1], CarField("engine.torqueCurve.torque"), {at, 1}), 0, 0};
       if (k.size() == 4) {
-        key.inTangent = Number(k[2], "engine.torqueCurve.tangent", at + "[2]");
-        key.outTangent = Number(k[3], "engine.torqueCurve.tangent", at + "[3]");
+        key.inTangent = Number(k[2], CarField("engine.torqueCurve.tangent"), {at, 2});
+        key.outTangent = Number(k[3], CarField("engine.torqueCurve.tangent"), {at, 3});
       }
       if (!keys.empty() && !(key.time > keys.back().time)) Fail(path, "key times must rise");
       keys.push_back(key);
@@ -242,35 +271,35 @@ class CarReader {
     for (const auto& [key, value] : o.items())
       if (key != "cylinders" && key != "note" && key != "roughness" && key != "bite")
         Fail("sound." + key, "is not a sound setting (cylinders, note, roughness, bite)");
-    if (o.contains("cylinders")) sound.cylinders = Int(o, "cylinders", "sound.cylinders", "sound.cylinders");
-    sound.note = Optional(o, "note", "sound.note", "sound.note", sound.note);
-    sound.roughness = Optional(o, "roughness", "sound.roughness", "sound.roughness", sound.roughness);
-    sound.bite = Optional(o, "bite", "sound.bite", "sound.bite", sound.bite);
+    if (o.contains("cylinders")) sound.cylinders = Int(o, "cylinders", CarField("sound.cylinders"), "sound.cylinders");
+    sound.note = Optional(o, "note", CarField("sound.note"), "sound.note", sound.note);
+    sound.roughness = Optional(o, "roughness", CarField("sound.roughness"), "sound.roughness", sound.roughness);
+    sound.bite = Optional(o, "bite", CarField("sound.bite"), "sound.bite", sound.bite);
     return sound;
   }
-  static AxleSpec ReadAxle(const json& o, const std::string& path) {
+  static AxleSpec ReadAxle(const json& o, std::string_view path) {
     AxleSpec a;
-    a.z = Number(Field(o, "z", path + ".z"), "axle.z", path + ".z");
-    const auto opt = [&](const char* key, float& field) {
-      field = Optional(o, key, std::string("axle.") + key, path + "." + key, field);
+    a.z = Number(Field(o, "z", {path, "z"}), CarField("axle.z"), {path, "z"});
+    const auto opt = [&](const char* key, const sl::data::NumberField& field, float& to) {
+      to = Optional(o, key, field, {path, key}, to);
     };
-    opt("halfTrack", a.halfTrack);
-    opt("mountHeight", a.mountHeight);
-    opt("tireRadius", a.tireRadius);
-    opt("rimRadius", a.rimRadius);
-    opt("tireWidth", a.tireWidth);
-    opt("rimWidth", a.rimWidth);
-    opt("suspensionDistance", a.suspensionDistance);
-    opt("springForce", a.springForce);
-    opt("springDampening", a.springDampening);
-    opt("forwardFriction", a.forwardFriction);
-    opt("sidewaysFriction", a.sidewaysFriction);
-    opt("forwardCurveStretch", a.forwardCurveStretch);
-    opt("sidewaysCurveStretch", a.sidewaysCurveStretch);
-    opt("brakeForce", a.brakeForce);
-    opt("steerDegrees", a.steerDegrees);
+    opt("halfTrack", CarField("axle.halfTrack"), a.halfTrack);
+    opt("mountHeight", CarField("axle.mountHeight"), a.mountHeight);
+    opt("tireRadius", CarField("axle.tireRadius"), a.tireRadius);
+    opt("rimRadius", CarField("axle.rimRadius"), a.rimRadius);
+    opt("tireWidth", CarField("axle.tireWidth"), a.tireWidth);
+    opt("rimWidth", CarField("axle.rimWidth"), a.rimWidth);
+    opt("suspensionDistance", CarField("axle.suspensionDistance"), a.suspensionDistance);
+    opt("springForce", CarField("axle.springForce"), a.springForce);
+    opt("springDampening", CarField("axle.springDampening"), a.springDampening);
+    opt("forwardFriction", CarField("axle.forwardFriction"), a.forwardFriction);
+    opt("sidewaysFriction", CarField("axle.sidewaysFriction"), a.sidewaysFriction);
+    opt("forwardCurveStretch", CarField("axle.forwardCurveStretch"), a.forwardCurveStretch);
+    opt("sidewaysCurveStretch", CarField("axle.sidewaysCurveStretch"), a.sidewaysCurveStretch);
+    opt("brakeForce", CarField("axle.brakeForce"), a.brakeForce);
+    opt("steerDegrees", CarField("axle.steerDegrees"), a.steerDegrees);
     if (o.contains("driven")) {
-      if (!o.at("driven").is_boolean()) Fail(path + ".driven", "must be true or false");
+      if (!o.at("driven").is_boolean()) Fail({path, "driven"}, "must be true or false");
       a.driven = o.at("driven").get<bool>();
     }
     if (!(a.rimRadius <= a.tireRadius)) Fail(path, "needs rimRadius <= tireRadius");
@@ -302,29 +331,28 @@ class CarReader {
     if (!car.contains("shape")) return d;
 
     const json& o = Object(car, "shape");
-    const auto opt = [](const json& from, const char* key, std::string_view field, const std::string& path, float& to) {
-      to = Optional(from, key, field, path, to);
-    };
-    opt(o, "length", "shape.length", "shape.length", d.length);
-    opt(o, "width", "shape.width", "shape.width", d.width);
-    opt(o, "height", "shape.height", "shape.height", d.height);
-    opt(o, "offset", "shape.offset", "shape.offset", d.offset);
-    opt(o, "rideHeight", "shape.rideHeight", "shape.rideHeight", d.rideHeight);
-    opt(o, "beltline", "shape.beltline", "shape.beltline", d.beltline);
+    const auto opt = [](const json& from, const char* key, const sl::data::NumberField& field, const Where& where,
+                        float& to) { to = Optional(from, key, field, where, to); };
+    opt(o, "length", CarField("shape.length"), "shape.length", d.length);
+    opt(o, "width", CarField("shape.width"), "shape.width", d.width);
+    opt(o, "height", CarField("shape.height"), "shape.height", d.height);
+    opt(o, "offset", CarField("shape.offset"), "shape.offset", d.offset);
+    opt(o, "rideHeight", CarField("shape.rideHeight"), "shape.rideHeight", d.rideHeight);
+    opt(o, "beltline", CarField("shape.beltline"), "shape.beltline", d.beltline);
     if (o.contains("cabin")) {
       const json& c = Object(o, "cabin", "shape.cabin");
-      opt(c, "length", "shape.cabin.length", "shape.cabin.length", d.cabinLength);
-      opt(c, "position", "shape.cabin.position", "shape.cabin.position", d.cabinPosition);
-      opt(c, "windscreen", "shape.cabin.slope", "shape.cabin.windscreen", d.windscreen);
-      opt(c, "rearWindow", "shape.cabin.slope", "shape.cabin.rearWindow", d.rearWindow);
+      opt(c, "length", CarField("shape.cabin.length"), "shape.cabin.length", d.cabinLength);
+      opt(c, "position", CarField("shape.cabin.position"), "shape.cabin.position", d.cabinPosition);
+      opt(c, "windscreen", CarField("shape.cabin.slope"), "shape.cabin.windscreen", d.windscreen);
+      opt(c, "rearWindow", CarField("shape.cabin.slope"), "shape.cabin.rearWindow", d.rearWindow);
     }
     for (const auto& [key, length, drop] :
          {std::tuple{"nose", &d.noseLength, &d.noseDrop}, std::tuple{"tail", &d.tailLength, &d.tailDrop}}) {
       if (!o.contains(key)) continue;
       const std::string path = std::string("shape.") + key;
       const json& end = Object(o, key, path);
-      opt(end, "length", "shape.slope.length", path + ".length", *length);
-      opt(end, "drop", "shape.slope.drop", path + ".drop", *drop);
+      opt(end, "length", CarField("shape.slope.length"), {path, "length"}, *length);
+      opt(end, "drop", CarField("shape.slope.drop"), {path, "drop"}, *drop);
     }
     if (o.contains("spoiler")) {
       const json& sp = Object(o, "spoiler", "shape.spoiler");
@@ -335,18 +363,18 @@ class CarReader {
         if (known == std::end(kSpoilerKinds)) Fail("shape.spoiler.kind", "must be \"none\", \"lip\" or \"wing\"");
         d.spoiler = static_cast<SpoilerKind>(known - std::begin(kSpoilerKinds));
       }
-      opt(sp, "height", "shape.spoiler.height", "shape.spoiler.height", d.spoilerHeight);
+      opt(sp, "height", CarField("shape.spoiler.height"), "shape.spoiler.height", d.spoilerHeight);
       if (d.spoiler != SpoilerKind::none && !(d.spoilerHeight > 0)) Fail("shape.spoiler.height", "must be above 0");
     }
-    opt(o, "bed", "shape.bed", "shape.bed", d.bedLength);
+    opt(o, "bed", CarField("shape.bed"), "shape.bed", d.bedLength);
     if (o.contains("wheels")) {
       const json& w = Object(o, "wheels", "shape.wheels");
-      opt(w, "rim", "shape.wheels.rim", "shape.wheels.rim", d.rimSize);
-      if (w.contains("spokes")) d.spokes = Int(w, "spokes", "shape.wheels.spokes", "shape.wheels.spokes");
+      opt(w, "rim", CarField("shape.wheels.rim"), "shape.wheels.rim", d.rimSize);
+      if (w.contains("spokes")) d.spokes = Int(w, "spokes", CarField("shape.wheels.spokes"), "shape.wheels.spokes");
       if (w.contains("width")) {
         const json& width = Array(w, "width", 2, "shape.wheels.width");
-        d.frontTireWidth = Number(width[0], "shape.wheels.width", "shape.wheels.width[0]");
-        d.rearTireWidth = Number(width[1], "shape.wheels.width", "shape.wheels.width[1]");
+        d.frontTireWidth = Number(width[0], CarField("shape.wheels.width"), "shape.wheels.width[0]");
+        d.rearTireWidth = Number(width[1], CarField("shape.wheels.width"), "shape.wheels.width[1]");
       }
       d.rimColor = Colour(w, "color", "shape.wheels.color", d.rimColor);
     }
@@ -354,12 +382,13 @@ class CarReader {
     CheckShape(d, s);
     return d;
   }
-  static sl::Color Colour(const json& o, const char* key, const std::string& path, sl::Color fallback) {
+  static sl::Color Colour(const json& o, const char* key, std::string_view path, sl::Color fallback) {
     if (!o.contains(key)) return fallback;
     const json& v = o.at(key);
     if (!v.is_array() || v.size() != 3) Fail(path, "must be a list of 3 numbers");
-    return sl::Color(Number(v[0], "shape.colour", path + "[0]"), Number(v[1], "shape.colour", path + "[1]"),
-                     Number(v[2], "shape.colour", path + "[2]"), 1);
+    return sl::Color(Number(v[0], CarField("shape.colour"), {path, 0}),
+                     Number(v[1], CarField("shape.colour"), {path, 1}),
+                     Number(v[2], CarField("shape.colour"), {path, 2}), 1);
   }
   /// The outline has to hold together around the physics wheels: a drawn body that the tyres
   /// poke out of, or a cabin hanging past the bumpers, is a typo.

@@ -49,6 +49,20 @@ TEST(CarList, MalformedFilesNameTheFileAndTheProblem) {
       {"low beltline", edit("\"beltline\": 0.9,", "\"beltline\": 0.6,"), "shape.beltline must clear the tyres"},
       {"cabin overhang", edit("\"position\": -0.75", "\"position\": -1.6"), "shape.cabin reaches past the ends"},
       {"nose drop", edit("\"drop\": 0.14", "\"drop\": 0.8"), "shape.nose.drop takes the nose under the body"},
+      // Each message names the value's place in full: block, axle, list index.
+      {"front spring", edit("\"springForce\": 14", "\"springForce\": 5000"),
+       "car 0 (\"Kestrel\"): axles.front.springForce = 5000 is outside 0..1000"},
+      {"no front z", edit("\"z\": 1.3,", "\"zz\": 1.3,"), "car 0 (\"Kestrel\"): axles.front.z is missing"},
+      {"driven", edit("\"driven\": true", "\"driven\": 1"),
+       "car 0 (\"Kestrel\"): axles.rear.driven must be true or false"},
+      {"text ratio", edit("[-3.341, 0, 3.341, 2.285", "[-3.341, 0, 3.341, \"x\""),
+       "gearbox.ratios[3] must be a number"},
+      {"torque key", edit("[4.144, 1]", "[4.144, 20]"), "engine.torqueCurve[1][1] = 20 is outside 0..10"},
+      {"tail drop", edit("\"drop\": 0.04", "\"drop\": -1"), "shape.tail.drop = -1 is outside 0..3"},
+      {"tall body", edit("\"size\": [1.76, 1.2, 4.1]", "\"size\": [1.76, 30, 4.1]"),
+       "body.size[1] = 30 is outside 0.1..20"},
+      {"rim colour", edit("\"color\": [0.7, 0.72, 0.75]", "\"color\": [0.7, true, 0.75]"),
+       "shape.wheels.color[1] must be a number"},
   };
   for (const Case& c : cases) {
     const auto path = dir / (std::string(c.name) + ".json");

@@ -1,5 +1,6 @@
 #include "platform/data/json_fields.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -55,6 +56,199 @@ void CheckDepth(std::string_view text) {
 
 std::string Number(double v) { return fmt::format("{}", v); }
 
+// The game's data files are plain JSON: ASCII text, simple escapes, short numbers. This reader
+// builds the same document as nlohmann's parser for such text at a fraction of the cost (no
+// per-character bookkeeping for messages, no locale-aware number conversion). Anything else it
+// gives up on (false), and nlohmann reads the text from the start: every fault, every message and
+// everything unusual (\u escapes, UTF-8, a BOM, long integers, numbers out of range, deep nesting)
+// stays nlohmann's. The document it builds must equal nlohmann's, value type for value type.
+class PlainReader {
+ public:
+  explicit PlainReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+
+  bool Document(json& out) {
+    SkipSpace();
+    if (!Value(out, 0)) return false;
+    SkipSpace();
+    return at_ == end_;
+  }
+
+ private:
+  void SkipSpace() {
+    while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+  }
+  bool Take(char c) {
+    if (at_ == end_ || *at_ != c) return false;
+    ++at_;
+    return true;
+  }
+  bool Literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - at_) < word.size() || std::string_view(at_, word.size()) != word) return false;
+    at_ += word.size();
+    return true;
+  }
+
+  bool Value(json& out, int depth) {
+    if (at_ == end_) return false;
+    switch (*at_) {
+      case '{':
+        return Object(out, depth + 1);
+      case '[':
+        return Array(out, depth + 1);
+      case '"':
+        out = json::string_t();
+        return String(*out.get_ptr<json::string_t*>());
+      case 't':
+        out = true;
+        return Literal("true");
+      case 'f':
+        out = false;
+        return Literal("false");
+      case 'n':
+        out = nullptr;
+        return Literal("null");
+      default:
+        return Number(out);
+    }
+  }
+
+  bool Object(json& out, int depth) {
+    if (depth > kMaxJsonDepth) return false;
+    ++at_;
+    out = json::value_t::object;
+    json::object_t& members = *out.get_ptr<json::object_t*>();
+    SkipSpace();
+    if (Take('}')) return true;
+    for (;;) {
+      json::string_t key;
+      if (at_ == end_ || *at_ != '"' || !String(key)) return false;
+      SkipSpace();
+      if (!Take(':')) return false;
+      SkipSpace();
+      // A key given twice keeps its last value, as nlohmann's parser does.
+      if (!Value(members[std::move(key)], depth)) return false;
+      SkipSpace();
+      if (Take('}')) return true;
+      if (!Take(',')) return false;
+      SkipSpace();
+    }
+  }
+
+  bool Array(json& out, int depth) {
+    if (depth > kMaxJsonDepth) return false;
+    ++at_;
+    out = json::value_t::array;
+    json::array_t& items = *out.get_ptr<json::array_t*>();
+    SkipSpace();
+    if (Take(']')) return true;
+    for (;;) {
+      if (!Value(items.emplace_back(), depth)) return false;
+      SkipSpace();
+      if (Take(']')) return true;
+      if (!Take(',')) return false;
+      SkipSpace();
+    }
+  }
+
+  // Printable ASCII and the one-letter escapes; a \u escape, a control character or a byte above
+  // 0x7F is left to nlohmann.
+  bool String(json::string_t& out) {
+    ++at_;
+    for (;;) {
+      const char* run = at_;
+      while (at_ != end_ && *at_ != '"' && *at_ != '\\' && static_cast<unsigned char>(*at_) >= 0x20 &&
+             static_cast<unsigned char>(*at_) <= 0x7F)
+        ++at_;
+      out.append(run, static_cast<std::size_t>(at_ - run));
+      if (at_ == end_) return false;
+      if (*at_ == '"') {
+        ++at_;
+        return true;
+      }
+      if (*at_ != '\\' || ++at_ == end_) return false;
+      switch (*at_++) {
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        default:
+          return false;
+      }
+    }
+  }
+
+  // JSON's number grammar. Whole numbers are unsigned when not negative and signed when negative,
+  // as nlohmann stores them; only those short enough never to overflow are read here. Other
+  // numbers are the correctly rounded double of their text, which is what strtod gives too.
+  bool Number(json& out) {
+    const char* start = at_;
+    const bool negative = Take('-');
+    const char* digits = at_;
+    if (at_ == end_ || *at_ < '0' || *at_ > '9') return false;
+    if (*at_ == '0') {
+      ++at_;
+    } else {
+      while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+    }
+    const char* wholeEnd = at_;
+    bool whole = true;
+    if (at_ != end_ && *at_ == '.') {
+      whole = false;
+      ++at_;
+      if (!Digits()) return false;
+    }
+    if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
+      whole = false;
+      ++at_;
+      if (at_ != end_ && (*at_ == '+' || *at_ == '-')) ++at_;
+      if (!Digits()) return false;
+    }
+    if (whole) {
+      if (wholeEnd - digits > (negative ? 18 : 19)) return false;
+      std::uint64_t value = 0;
+      for (const char* d = digits; d != wholeEnd; ++d) value = value * 10 + static_cast<std::uint64_t>(*d - '0');
+      if (negative)
+        out = -static_cast<json::number_integer_t>(value);
+      else
+        out = static_cast<json::number_unsigned_t>(value);
+      return true;
+    }
+    double value = 0;
+    const auto [end, problem] = std::from_chars(start, at_, value);
+    if (problem != std::errc() || end != at_ || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+  }
+  bool Digits() {
+    const char* first = at_;
+    while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+    return at_ != first;
+  }
+
+  const char* at_;
+  const char* end_;
+};
+
 }  // namespace
 
 std::string JsonProblem(const std::exception& e) {
@@ -65,6 +259,8 @@ std::string JsonProblem(const std::exception& e) {
 }
 
 json ParseJson(std::string_view text) {
+  json plain;
+  if (PlainReader(text).Document(plain)) return plain;
   CheckDepth(text);
   try {
     return json::parse(text.begin(), text.end());
