@@ -150,6 +150,38 @@ TEST(TimingBoard, BlankUntilTheLaneFinishesThenShowsItsTimeAndSpeed) {
   EXPECT_EQ(slip.outcome == "loss", rivalFirstShown) << "the rival's board lights first exactly when the rival wins";
 }
 
+TEST(TimingBoard, FollowsItsLanesFiguresChangedAfterTheFinish) {
+  HeadlessRace race(ShippedContent(), {.level = 3, .car = 4});
+  auto driver = MakeDriver(DriverKind::perfect);
+  ASSERT_TRUE(race.Run(*driver).player.finished);
+  TimingBoard* board = nullptr;
+  for (TimingBoard* b : race.GetEngine().FindObjectsOfType<TimingBoard>())
+    if (b->lane == 0) board = b;
+  ASSERT_NE(board, nullptr);
+  GameManager* gm = race.Race();
+  ASSERT_NE(gm, nullptr);
+  ASSERT_FALSE(board->TimeText().empty());
+
+  // Each figure on its own, then the lane no longer finished: the board shows what it is now.
+  struct Step {
+    float time, speed;
+    bool finished;
+  };
+  for (const Step s : {Step{12.34f, 150, true}, Step{12.34f, 201.6f, true}, Step{9.5f, 201.6f, true},
+                       Step{9.5f, 201.6f, false}, Step{9.5f, 201.6f, true}}) {
+    gm->playerValues.race_Time = s.time;
+    gm->playerValues.top_Speed = s.speed;
+    GameManager::GameOver = s.finished;
+    race.Frame(*driver);
+    const std::string time = s.finished ? TimingBoard::ElapsedText(s.time) : "";
+    const std::string speed = s.finished ? TimingBoard::SpeedReadout(s.speed) : "";
+    EXPECT_EQ(board->TimeText(), time) << s.time;
+    EXPECT_EQ(board->SpeedText(), speed) << s.speed;
+    EXPECT_EQ(Lit(board->segments),
+              static_cast<std::size_t>(TimingBoard::SegmentCount(time) + TimingBoard::SegmentCount(speed)));
+  }
+}
+
 TEST(TimingBoard, DigitsHaveTheirSevenSegmentShapes) {
   struct Case {
     std::string text;
