@@ -184,6 +184,7 @@ void Level1CutScene::Update() {
 }
 
 void Level1CutScene::LateUpdate() {
+  if (!GetEngine().Watched()) return;  // the aim is only ever seen
   const sl::GameObject* t = target.Get();
   if (!t) return;
   const Vector3 d = t->transform.Position() - transform.Position();

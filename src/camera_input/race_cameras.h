@@ -144,7 +144,8 @@ class LevelEndRotateCam : public sl::Component {
 };
 
 /// The level-end orbit: its parent (the pivot) is put on the player's car and keeps turning, while
-/// the camera eases its aim onto the car.
+/// the camera eases its aim onto the car (not while the engine is unwatched: only the picture reads
+/// the aim).
 class Level1CutScene : public sl::Component, public links::CutSceneCamera {
  public:
   sl::Ref<sl::GameObject> pivot;   ///< the parent of this object
