@@ -173,6 +173,7 @@ void Level1CutScene::Start() {
 }
 
 void Level1CutScene::Update() {
+  if (!GetEngine().Watched()) return;  // the orbit is only ever seen
   sl::Transform* parent = transform.Parent();
   if (!parent) return;
   const float dt = GetEngine().Time().deltaTime;
