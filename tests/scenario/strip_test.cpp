@@ -16,6 +16,7 @@
 #include "race/presentation/staging_tree.h"
 #include "race/presentation/timing_board.h"
 #include "race/trigger_system.h"
+#include "race/vehicle_menu.h"
 #include "scenario/scenario_support.h"
 #include "scenes/strip_view.h"
 #include "vehicle/vehicle_parent.h"
@@ -160,17 +161,20 @@ TEST(TimingBoard, FollowsItsLanesFiguresChangedAfterTheFinish) {
   ASSERT_NE(board, nullptr);
   GameManager* gm = race.Race();
   ASSERT_NE(gm, nullptr);
+  VehicleMenu* spawner = gm->VM.Get();
+  ASSERT_NE(spawner, nullptr);
   ASSERT_FALSE(board->TimeText().empty());
 
-  // Each figure on its own, then the lane no longer finished: the board shows what it is now.
+  // Each figure on its own, then the lane no longer finished: the board shows what it is now. The
+  // spawner hands the race its top speed every frame; these are above anything the car reached.
   struct Step {
     float time, speed;
     bool finished;
   };
-  for (const Step s : {Step{12.34f, 150, true}, Step{12.34f, 201.6f, true}, Step{9.5f, 201.6f, true},
-                       Step{9.5f, 201.6f, false}, Step{9.5f, 201.6f, true}}) {
+  for (const Step s : {Step{12.34f, 400, true}, Step{12.34f, 512.6f, true}, Step{9.5f, 512.6f, true},
+                       Step{9.5f, 512.6f, false}, Step{9.5f, 512.6f, true}}) {
     gm->playerValues.race_Time = s.time;
-    gm->playerValues.top_Speed = s.speed;
+    spawner->topSpeed = s.speed;
     GameManager::GameOver = s.finished;
     race.Frame(*driver);
     const std::string time = s.finished ? TimingBoard::ElapsedText(s.time) : "";
