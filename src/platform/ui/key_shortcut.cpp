@@ -21,11 +21,8 @@ void KeyShortcut::Update() {
   Selectable* target = Target();
   if (!target) return;
   const Input& input = GetEngine().GetInput();
-  // Under a modal panel (a full-screen ad) the keys belong to the panel. Asked before any listener
-  // runs, and only when a key went down: most frames none did.
-  bool anyDown = false;
-  for (Key key : keys) anyDown = anyDown || input.GetKeyDown(key);
-  const bool reached = anyDown && ui::InputReaches(GetEngine(), gameObject);
+  // Under a modal panel (a full-screen ad) the keys belong to the panel.
+  const bool reached = ui::InputReaches(GetEngine(), gameObject);
   for (Key key : keys) {
     const PointerEvent e = PressOf(key);
     if (input.GetKeyDown(key) && reached && target->IsInteractable()) target->PointerPress(e);
