@@ -71,6 +71,7 @@ void CameraControl::ChangeCamera() {
 void CameraControl::Start() { Initialize(); }
 
 void CameraControl::FixedUpdate() {
+  if (!GetEngine().Watched()) return;  // the camera's pose is only ever seen
   sl::GameObject* car = target.Get();
   const sl::Rigidbody* body = targetBody.Get();
   sl::GameObject* looker = lookObj.Get();

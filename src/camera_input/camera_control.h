@@ -8,7 +8,9 @@
 // swung out by the car's yaw rate, pulled in front of anything in `castMask`, and turned to look
 // along the swung direction. The race enables the component at the race start; while disabled the
 // rig keeps its last pose. The spawner hands it the car (SetTarget, Initialize); the camera button
-// cycles the camera's local pose through `CamPos` (ChangeCamera).
+// cycles the camera's local pose through `CamPos` (ChangeCamera). While the engine is unwatched
+// the rig does not move (nothing but the picture reads its pose) and picks up from there when
+// watched again.
 //
 // BasicCameraInput feeds the rig's look input from two named input axes every physics step.
 // CameraController turns its object towards a target every frame (a look-at orbit outside races).

@@ -173,6 +173,7 @@ void Level1CutScene::Start() {
 }
 
 void Level1CutScene::Update() {
+  if (!GetEngine().Watched()) return;  // the orbit is only ever seen
   sl::Transform* parent = transform.Parent();
   if (!parent) return;
   const float dt = GetEngine().Time().deltaTime;
@@ -184,6 +185,7 @@ void Level1CutScene::Update() {
 }
 
 void Level1CutScene::LateUpdate() {
+  if (!GetEngine().Watched()) return;  // the aim is only ever seen
   const sl::GameObject* t = target.Get();
   if (!t) return;
   const Vector3 d = t->transform.Position() - transform.Position();

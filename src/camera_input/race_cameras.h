@@ -144,7 +144,8 @@ class LevelEndRotateCam : public sl::Component {
 };
 
 /// The level-end orbit: its parent (the pivot) is put on the player's car and keeps turning, while
-/// the camera eases its aim onto the car.
+/// the camera eases its aim onto the car. While the engine is unwatched neither moves: only the
+/// picture reads them.
 class Level1CutScene : public sl::Component, public links::CutSceneCamera {
  public:
   sl::Ref<sl::GameObject> pivot;   ///< the parent of this object

@@ -276,7 +276,7 @@ void GameManager::Start_Input() {
     SetActive(ui->Acceleromter_Meter, false);
     if (sl::GameObject* launch = ui->Acceleromter_Needle.Get()) {
       currentAngle = launch->transform.LocalEulerAngles();
-      if (sl::GameObject* rpm = ui->Rpm_Needle.Get()) rpm->transform.SetLocalEulerAngles(currentAngle);
+      if (sl::GameObject* rpm = ui->Rpm_Needle.Get()) rpmNeedleHeld_.Set(*rpm, currentAngle);
     }
   }
   SetUpdateMeter(true);
@@ -480,12 +480,12 @@ void GameManager::FixedUpdate() {
   currentAngle = {mathf::LerpAngle(currentAngle.x, 0, dt), mathf::LerpAngle(currentAngle.y, 0, dt),
                   mathf::LerpAngle(currentAngle.z, TachometerAngle(engine->targetPitch), 0.1f)};
   if (RaceInterface* ui = UC.Get()) {
-    if (sl::GameObject* rpm = ui->Rpm_Needle.Get()) rpm->transform.SetLocalEulerAngles(currentAngle);
+    if (sl::GameObject* rpm = ui->Rpm_Needle.Get()) rpmNeedleHeld_.Set(*rpm, currentAngle);
     // The band is marked where the needle stands at its bounds, so "shift in the green" is the
     // band the judgement uses.
     if (sl::GameObject* patch = ui->PerfectPatch.Get()) {
       const float start = TachometerAngle(inputs->Early_Shift_Value);
-      patch->transform.SetLocalEulerAngles({0, 0, start});
+      patchHeld_.Set(*patch, {0, 0, start});
       if (auto* band = patch->GetComponent<ShiftBandMark>())
         band->Span(start, TachometerAngle(inputs->Late_Shift_Value));
     }

@@ -27,6 +27,7 @@
 #include "platform/core/ref.h"
 #include "platform/core/sequence.h"
 #include "platform/math/vector.h"
+#include "race/gauges.h"
 #include "race/opponent/racer_values.h"
 
 namespace sl {
@@ -214,6 +215,8 @@ class GameManager : public sl::Component {
   sl::Sequence LevelComplete_Co();
   sl::Sequence LevelFail_Co();
   sl::Sequence waitForTutorialComplete();
+
+  HeldAngles rpmNeedleHeld_, patchHeld_;  // the tachometer's needle and band, set each step
 };
 
 }  // namespace game

@@ -100,6 +100,17 @@ void Needle_Rotate::Update() {
 
 // ---------------------------------------------------------------- tachometer band
 
+void HeldAngles::Set(sl::GameObject& object, sl::Vector3 angles) {
+  sl::Transform& t = object.transform;
+  if (object_.Get() == &object && t.Version() == version_ && mathf::SameBits(angles.x, angles_.x) &&
+      mathf::SameBits(angles.y, angles_.y) && mathf::SameBits(angles.z, angles_.z))
+    return;
+  t.SetLocalEulerAngles(angles);
+  object_ = &object;
+  angles_ = angles;
+  version_ = t.Version();
+}
+
 void ShiftBandMark::Span(float startDegrees, float endDegrees) {
   const float width = std::clamp(startDegrees - endDegrees, 0.0f, 360.0f);  // clockwise from the start
   if (sl::Image* a = arc.Get()) {
@@ -108,8 +119,8 @@ void ShiftBandMark::Span(float startDegrees, float endDegrees) {
     a->fillClockwise = true;
     a->SetFillAmount(width / 360);
   }
-  if (sl::GameObject* start = startMark.Get()) start->transform.SetLocalEulerAngles({0, 0, 0});
-  if (sl::GameObject* end = endMark.Get()) end->transform.SetLocalEulerAngles({0, 0, -width});
+  if (sl::GameObject* start = startMark.Get()) startHeld_.Set(*start, {0, 0, 0});
+  if (sl::GameObject* end = endMark.Get()) endHeld_.Set(*end, {0, 0, -width});
 }
 
 void ShiftBandMark::Place(float startDegrees, float endDegrees) {

@@ -6,6 +6,7 @@
 // Angles are Euler degrees of interface elements (the needle turns about z; the read-back lies
 // in [0, 360)). Distances are straight-line metres to the finish point.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,20 @@ class Needle_Rotate : public sl::Component {
   links::CameraShake* Shake() const;
 };
 
+/// Sets an object's local Euler angles unless it still holds what the same angles gave it the last
+/// time through here (its transform's version unchanged since, so nothing else has turned it):
+/// the dial marks are set every physics step and mostly stand still, and Quaternion::Euler is the
+/// cost. The pose is then bit for bit what setting it again would give.
+class HeldAngles {
+ public:
+  void Set(sl::GameObject& object, sl::Vector3 angles);
+
+ private:
+  sl::Ref<sl::GameObject> object_;  // the object last set; a destroyed one never matches
+  sl::Vector3 angles_;
+  std::uint64_t version_ = 0;
+};
+
 /// The tachometer's perfect band on its dial (on RaceInterface::PerfectPatch). The race session
 /// turns the patch to where the needle stands at the band's start and calls Span each physics
 /// step; the patch's children show the band from there to where the needle stands at its end.
@@ -78,6 +93,9 @@ class ShiftBandMark : public sl::Component {
   /// Shows the band from `startDegrees` to `endDegrees` with the patch left unturned (so its rect
   /// stays where it was laid out): the arc's fill is turned to the start instead of the patch.
   void Place(float startDegrees, float endDegrees);
+
+ private:
+  HeldAngles startHeld_, endHeld_;
 };
 
 /// The progress bars and the position read-out (on the race session's object). Each physics step

@@ -2,6 +2,9 @@
 // position read-out.
 #include <gtest/gtest.h>
 
+#include "platform/core/game_object.h"
+#include "platform/core/headless.h"
+#include "race/gauges.h"
 #include "race/race_fixture.h"
 
 namespace game {
@@ -214,6 +217,38 @@ TEST(ProgressBars, WithoutAMeasuredOpponentTheBarKeepsItsFillAndNoPositionShows)
     EXPECT_FLOAT_EQ(f.ui->Enemy_Distance->FillAmount(), 0);
     EXPECT_EQ(f.ui->Txt_Position->text, "-");
   }
+}
+
+TEST(HeldAngles, SetsAgainWhateverIsNotStillWhatTheSameAnglesGave) {
+  sl::HeadlessRuntime run;
+  sl::GameObject& mark = *run.GetEngine().CreateObject("Mark");
+  sl::GameObject& other = *run.GetEngine().CreateObject("Other Mark");
+  HeldAngles held;
+  const sl::Vector3 a{0, 0, -30}, b{0, 0, -31.5f};
+  const auto holds = [](const sl::GameObject& o, sl::Vector3 angles) {
+    return o.transform.LocalRotation() == sl::Quaternion::Euler(angles).Normalized();
+  };
+
+  held.Set(mark, a);
+  ASSERT_TRUE(holds(mark, a));
+  const std::uint64_t version = mark.transform.Version();
+  held.Set(mark, a);
+  EXPECT_EQ(mark.transform.Version(), version) << "the same angles again: nothing to do";
+
+  // Turned by something else in between: the same angles put it back.
+  mark.transform.SetLocalEulerAngles({0, 0, 45});
+  held.Set(mark, a);
+  EXPECT_TRUE(holds(mark, a));
+  // Other angles, and the same angles on another object.
+  held.Set(mark, b);
+  EXPECT_TRUE(holds(mark, b));
+  held.Set(other, b);
+  EXPECT_TRUE(holds(other, b));
+  // -0 and 0 are different angles to it (they may give different bits).
+  held.Set(mark, {0, 0, 0});
+  const std::uint64_t zero = mark.transform.Version();
+  held.Set(mark, {0, 0, -0.0f});
+  EXPECT_NE(mark.transform.Version(), zero);
 }
 
 }  // namespace

@@ -416,6 +416,7 @@ TEST(GameplayScene, TheRaceButtonsAreWithinReachAndDriveTheCar) {
 
 TEST(GameplayScene, TheChaseCameraTakesOverAtTheStartAndFollowsTheCar) {
   Scene s(2);
+  s.engine().SetWatched(true);  // an unwatched rig stands still
   sl::GameObject* rig = &s.gm().MainCamera->transform.Root().gameObject;
   auto* chase = rig->GetComponent<CameraControl>();
   ASSERT_NE(chase, nullptr);

@@ -117,6 +117,7 @@ TEST(ScreenLayout, RaceTextsKeepClearOfEachOtherAndOfThePlayersCar) {
     HeadlessRace race(ShippedContent(), {.level = 3, .car = 0});
     sl::Engine& e = race.GetEngine();
     e.SetScreenSize(size.w, size.h);
+    e.SetWatched(true);  // the car as the camera shows it: the camera has to follow it
     auto driver = MakeDriver(DriverKind::perfect);
     race.Frame(*driver);
     UIController& ui = *race.Interface();

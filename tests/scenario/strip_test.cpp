@@ -16,6 +16,7 @@
 #include "race/presentation/staging_tree.h"
 #include "race/presentation/timing_board.h"
 #include "race/trigger_system.h"
+#include "race/vehicle_menu.h"
 #include "scenario/scenario_support.h"
 #include "scenes/strip_view.h"
 #include "vehicle/vehicle_parent.h"
@@ -148,6 +149,41 @@ TEST(TimingBoard, BlankUntilTheLaneFinishesThenShowsItsTimeAndSpeed) {
   }
   EXPECT_NE(boards[0]->TimeText(), boards[1]->TimeText()) << "the two lanes' times are not the same race";
   EXPECT_EQ(slip.outcome == "loss", rivalFirstShown) << "the rival's board lights first exactly when the rival wins";
+}
+
+TEST(TimingBoard, FollowsItsLanesFiguresChangedAfterTheFinish) {
+  HeadlessRace race(ShippedContent(), {.level = 3, .car = 4});
+  auto driver = MakeDriver(DriverKind::perfect);
+  ASSERT_TRUE(race.Run(*driver).player.finished);
+  TimingBoard* board = nullptr;
+  for (TimingBoard* b : race.GetEngine().FindObjectsOfType<TimingBoard>())
+    if (b->lane == 0) board = b;
+  ASSERT_NE(board, nullptr);
+  GameManager* gm = race.Race();
+  ASSERT_NE(gm, nullptr);
+  VehicleMenu* spawner = gm->VM.Get();
+  ASSERT_NE(spawner, nullptr);
+  ASSERT_FALSE(board->TimeText().empty());
+
+  // Each figure on its own, then the lane no longer finished: the board shows what it is now. The
+  // spawner hands the race its top speed every frame; these are above anything the car reached.
+  struct Step {
+    float time, speed;
+    bool finished;
+  };
+  for (const Step s : {Step{12.34f, 400, true}, Step{12.34f, 512.6f, true}, Step{9.5f, 512.6f, true},
+                       Step{9.5f, 512.6f, false}, Step{9.5f, 512.6f, true}}) {
+    gm->playerValues.race_Time = s.time;
+    spawner->topSpeed = s.speed;
+    GameManager::GameOver = s.finished;
+    race.Frame(*driver);
+    const std::string time = s.finished ? TimingBoard::ElapsedText(s.time) : "";
+    const std::string speed = s.finished ? TimingBoard::SpeedReadout(s.speed) : "";
+    EXPECT_EQ(board->TimeText(), time) << s.time;
+    EXPECT_EQ(board->SpeedText(), speed) << s.speed;
+    EXPECT_EQ(Lit(board->segments),
+              static_cast<std::size_t>(TimingBoard::SegmentCount(time) + TimingBoard::SegmentCount(speed)));
+  }
 }
 
 TEST(TimingBoard, DigitsHaveTheirSevenSegmentShapes) {

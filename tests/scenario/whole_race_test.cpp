@@ -668,7 +668,7 @@ TEST(WholeRace, TheSameRaceTwiceStepsEveryBodyThroughTheSameStates) {
   EXPECT_NE(nudged[*nudgedAt], first[*nudgedAt]);
 }
 
-TEST(WholeRace, AWatchedRaceComesOutLikeTheUnwatchedOneWhoseSpectatorsRimsAndGlowsStayPut) {
+TEST(WholeRace, AWatchedRaceComesOutLikeTheUnwatchedOneWhoseSpectatorsRimsGlowsAndCameraStayPut) {
   // The race tool's engine is unwatched; the same race watched (as under a window) must come out
   // the same, bit for bit, while the presentation it skipped does run.
   struct Run {
@@ -677,6 +677,7 @@ TEST(WholeRace, AWatchedRaceComesOutLikeTheUnwatchedOneWhoseSpectatorsRimsAndGlo
     int spectators = 0, facingTheCar = 0;
     int rims = 0, rimsTurned = 0;
     int glows = 0, glowsUnderTheirCar = 0;
+    float cameraTravel = 0, cameraBehindTheCar = 0;  // m: the chase rig from its built place, and behind the car
   };
   const auto race = [](bool watched) {
     HeadlessRace r(ShippedContent(), {.level = 7, .car = 2});
@@ -684,10 +685,18 @@ TEST(WholeRace, AWatchedRaceComesOutLikeTheUnwatchedOneWhoseSpectatorsRimsAndGlo
     r.GetEngine().SetWatched(watched);
     auto& hash = r.GetEngine().AddSystem<BodyStateHash>(r.GetEngine());
     auto driver = MakeDriver(DriverKind::perfect);
+    r.Frame(*driver);  // builds the scene
+    const sl::GameObject* rig = r.GetEngine().FindIncludingInactive("Chase Camera Rig");
+    EXPECT_NE(rig, nullptr);
+    const sl::Vector3 rigBuilt = rig ? rig->transform.Position() : sl::Vector3{};
     Run out;
     out.slip = TimeSlipJson(r.Run(*driver));
     out.hashes = hash.perStep;
     const sl::GameObject* car = r.PlayerCar();
+    if (rig && car) {
+      out.cameraTravel = sl::Vector3::Distance(rig->transform.Position(), rigBuilt);
+      out.cameraBehindTheCar = car->transform.Position().z - rig->transform.Position().z;
+    }
     for (sl::GameObject* o : r.GetEngine().Objects()) {
       if (const Wheel* w = o->GetComponent<Wheel>(); w && w->rim) {
         ++out.rims;
@@ -722,6 +731,9 @@ TEST(WholeRace, AWatchedRaceComesOutLikeTheUnwatchedOneWhoseSpectatorsRimsAndGlo
   ASSERT_GT(watched.glows, 0);
   EXPECT_EQ(watched.glowsUnderTheirCar, watched.glows);
   EXPECT_EQ(unwatched.glowsUnderTheirCar, 0) << "an unwatched glow stays where it was built";
+  EXPECT_GT(watched.cameraTravel, 100) << "the chase camera follows the car down the strip";
+  EXPECT_GT(watched.cameraBehindTheCar, 0);
+  EXPECT_EQ(unwatched.cameraTravel, 0) << "an unwatched chase camera stays where it was built";
 }
 
 TEST(WholeRace, AnIdlePlayerNeverLeavesTheLineAndLoses) {

@@ -44,8 +44,10 @@ void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
 }
 
 void AudioSource::Update() {
+  const bool advancing = playing_ && !paused_ && clip;
+  if (!advancing && oneShots_.empty()) return;  // most sources, most frames: nothing moves
   const float dt = GetEngine().Time().deltaTime;
-  if (playing_ && !paused_ && clip) {
+  if (advancing) {
     position_ += dt * std::fabs(pitch);
     if (position_ >= clip->length) {
       if (loop && clip->length > 0)

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "race/game_manager.h"
 
@@ -62,14 +63,26 @@ void TimingBoard::AddText(sl::MeshInstances& into, const std::string& text, sl::
 
 void TimingBoard::LateUpdate() {
   const GameManager* gm = GameManager::GM.Get();
-  std::string time, speed;
+  bool finished = false;
+  float raceTime = 0, topSpeed = 0;
   if (gm) {
-    const bool finished = lane == 0 ? GameManager::GameOver : gm->AI_Won;
+    finished = lane == 0 ? GameManager::GameOver : gm->AI_Won;
     const racerValues& values = lane == 0 ? gm->playerValues : gm->opponentValues;
-    if (finished) {
-      time = ElapsedText(values.race_Time);
-      speed = SpeedReadout(values.top_Speed);
-    }
+    raceTime = values.race_Time;
+    topSpeed = values.top_Speed;
+  }
+  // The texts follow from these alone: the same bits, the same texts (and segments) as drawn.
+  if (drawn_ && finished == shownFinished_ &&
+      (!finished || (std::bit_cast<std::uint32_t>(raceTime) == std::bit_cast<std::uint32_t>(shownTime_) &&
+                     std::bit_cast<std::uint32_t>(topSpeed) == std::bit_cast<std::uint32_t>(shownSpeed_))))
+    return;
+  shownFinished_ = finished;
+  shownTime_ = raceTime;
+  shownSpeed_ = topSpeed;
+  std::string time, speed;
+  if (finished) {
+    time = ElapsedText(raceTime);
+    speed = SpeedReadout(topSpeed);
   }
   if (drawn_ && time == time_ && speed == speed_) return;
   drawn_ = true;

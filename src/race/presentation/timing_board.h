@@ -49,6 +49,9 @@ class TimingBoard : public sl::Component {
 
  private:
   std::string time_, speed_;
+  // What the texts were made from: unchanged, they are not made again.
+  float shownTime_ = 0, shownSpeed_ = 0;
+  bool shownFinished_ = false;
   bool drawn_ = false;
 };
 
