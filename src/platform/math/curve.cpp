@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -21,22 +22,32 @@ std::uint64_t Curve::NewVersion() {
 
 Curve::Curve(std::initializer_list<Keyframe> keys) : Curve(std::vector<Keyframe>(keys)) {}
 
-Curve::Curve(Curve&& other) noexcept : keys_(std::move(other.keys_)), version_(other.version_) {
+Curve::Curve(Curve&& other) noexcept : keys_(std::move(other.keys_)), version_(other.version_), zero_(other.zero_) {
   other.keys_.clear();
   other.version_ = 0;
+  other.zero_ = false;
 }
 
 void Curve::CopyKeys(const Curve& other) {
   keys_ = other.keys_;
   version_ = other.version_;
+  zero_ = other.zero_;
+}
+
+bool Curve::AllZero(const std::vector<Keyframe>& keys) {
+  return !keys.empty() && std::all_of(keys.begin(), keys.end(), [](const Keyframe& k) {
+    return std::bit_cast<std::uint32_t>(k.value) == 0 && k.inTangent == 0 && k.outTangent == 0;
+  });
 }
 
 Curve& Curve::operator=(Curve&& other) noexcept {
   if (this != &other) {
     keys_ = std::move(other.keys_);
     version_ = other.version_;
+    zero_ = other.zero_;
     other.keys_.clear();
     other.version_ = 0;
+    other.zero_ = false;
   }
   return *this;
 }
@@ -47,6 +58,7 @@ Curve::Curve(std::vector<Keyframe> keys) : keys_(std::move(keys)), version_(NewV
   std::stable_sort(keys_.begin(), keys_.end(), EarlierThan);
   const auto sameTime = [](const Keyframe& a, const Keyframe& b) { return a.time == b.time; };
   keys_.erase(std::unique(keys_.begin(), keys_.end(), sameTime), keys_.end());
+  zero_ = AllZero(keys_);
 }
 
 Curve Curve::EaseInOut(float t0, float v0, float t1, float v1) {
@@ -67,13 +79,14 @@ int Curve::AddKey(Keyframe key) {
   const auto index = at - keys_.begin();  // before insert, which may reallocate
   keys_.insert(at, key);
   version_ = NewVersion();
+  zero_ = AllZero(keys_);
   return static_cast<int>(index);
 }
 
 int Curve::AddKey(float time, float value) { return AddKey(Keyframe{time, value, 0.0f, 0.0f}); }
 
 float Curve::Evaluate(float t) const {
-  if (keys_.empty()) return 0.0f;
+  if (zero_ || keys_.empty()) return 0.0f;
   if (std::isnan(t) || t <= keys_.front().time) return keys_.front().value;
   if (t >= keys_.back().time) return keys_.back().value;
 
@@ -105,6 +118,7 @@ float Curve::Evaluate(float t) const {
 Keyframe& Curve::operator[](std::size_t index) {
   assert(index < keys_.size());
   version_ = NewVersion();
+  zero_ = false;  // the edit is not known yet
   return keys_[index];
 }
 
