@@ -42,7 +42,7 @@ Vector3 Transform::TransformPoint(Vector3 local) const {
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
   const Vector3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
-  const Vector3 turned = inverseLocalRotation_ * (inParent - localPosition_);
+  const Vector3 turned = InverseLocalRotation() * (inParent - localPosition_);
   return unitScale_ ? turned : SafeDivide(turned, localScale_);
 }
 
@@ -53,7 +53,7 @@ Vector3 Transform::TransformVector(Vector3 local) const {
 
 Vector3 Transform::InverseTransformVector(Vector3 world) const {
   const Vector3 inParent = parent_ ? parent_->InverseTransformVector(world) : world;
-  const Vector3 turned = inverseLocalRotation_ * inParent;
+  const Vector3 turned = InverseLocalRotation() * inParent;
   return unitScale_ ? turned : SafeDivide(turned, localScale_);
 }
 

@@ -37,7 +37,7 @@ class Transform {
   Quaternion LocalRotation() const { return localRotation_; }
   void SetLocalRotation(Quaternion q) {
     localRotation_ = q.Normalized();
-    inverseLocalRotation_ = Quaternion::Inverse(localRotation_);
+    inverseKept_ = false;
     Touch(kRotationCached);
   }
   Vector3 LocalScale() const { return localScale_; }
@@ -137,8 +137,16 @@ class Transform {
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::One();
   // Walks from world to local space divide by the scale and turn by the inverse rotation at every
-  // level, most often of an unscaled object whose rotation has not changed: both kept from the set.
-  Quaternion inverseLocalRotation_ = Quaternion::Inverse(Quaternion::Identity());
+  // level, most often of an unscaled object whose rotation has not changed since the last walk.
+  Quaternion InverseLocalRotation() const {
+    if (!inverseKept_) {
+      inverseLocalRotation_ = Quaternion::Inverse(localRotation_);
+      inverseKept_ = true;
+    }
+    return inverseLocalRotation_;
+  }
+  mutable Quaternion inverseLocalRotation_;
+  mutable bool inverseKept_ = false;
   bool unitScale_ = true;  ///< dividing by a scale of 1 changes no bit
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
