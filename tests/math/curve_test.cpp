@@ -100,6 +100,16 @@ TEST(Curve, NonFiniteTangentMakesAStep) {
   const Case cases[] = {{0.0f, 1.0f}, {0.999f, 1.0f}, {1.0f, 5.0f}, {1.5f, 5.0f}, {1.999f, 5.0f},
                         {2.0f, 3.0f}, {2.5f, 5.0f},   {3.5f, 7.0f}, {4.0f, 0.0f}};
   for (const Case& k : cases) EXPECT_NEAR(c.Evaluate(k.t), k.expected, 1e-5f) << k.t;
+
+  // Steps made after the curve was built, by an edit in place and by an added key.
+  Curve edited = Curve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+  EXPECT_NEAR(edited.Evaluate(0.5f), 0.5f, 1e-6f);
+  edited[0].outTangent = kInf;
+  EXPECT_EQ(edited.Evaluate(0.5f), 0.0f);
+  Curve added = Curve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+  EXPECT_NEAR(added.Evaluate(0.5f), 0.5f, 1e-6f);
+  added.AddKey(Keyframe{2.0f, 3.0f, kNaN, 0.0f});
+  EXPECT_EQ(added.Evaluate(1.5f), 1.0f);
 }
 
 TEST(Curve, KeysStaySortedAndDuplicateTimesAreRefused) {
