@@ -5,6 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/math/mathf.h"
+#include "platform/physics/physics.h"
 #include "vehicle/suspension.h"
 #include "vehicle/vehicle_parent.h"
 
@@ -15,6 +16,7 @@ namespace mathf = sl::mathf;
 void SteeringControl::Start() {
   vp = transform.Root().gameObject.GetComponent<VehicleParent>();
   initialRotation_ = transform.LocalRotation();
+  turnCarriesCollider_ = gameObject.GetComponentInChildren<sl::Collider>(true) != nullptr;
 }
 
 void SteeringControl::FixedUpdate() {
@@ -38,6 +40,7 @@ void SteeringControl::FixedUpdate() {
 
 void SteeringControl::Update() {
   if (!rotate) return;
+  if (!GetEngine().Watched() && !turnCarriesCollider_) return;  // only ever seen
   transform.SetLocalRotation(initialRotation_ *
                              sl::Quaternion::AngleAxis(-steerAmount * maxDegreesRotation, sl::Vector3::Forward()));
 }

@@ -3,7 +3,9 @@
 //
 // Each physics step the steering input, limited by forward speed through `steerCurve`, eases
 // every steered suspension's `steerAngle` (−1..1) towards it. Each frame, with `rotate`, it turns
-// its own object (the steering-wheel model) about its forward axis.
+// its own object (the steering-wheel model) about its forward axis; while the engine is unwatched
+// the turn is skipped unless a collider rides on that object (one there at Start): nothing else
+// reads it, and the turn is set afresh from the steering each frame, so it is right again at once.
 
 #include <vector>
 
@@ -39,6 +41,7 @@ class SteeringControl : public sl::Component {
 
  private:
   sl::Quaternion initialRotation_;
+  bool turnCarriesCollider_ = false;  ///< a collider on the turned object at Start: its turn is read
 };
 
 }  // namespace game

@@ -66,9 +66,10 @@ void Suspension::SizeHardCollider(const Wheel& w) {
 
 void Suspension::UpdateCamber(const Wheel* w) {
   if (!w) return;
-  const Suspension* other = oppositeWheel.Get();
+  // The opposite wheel only matters to a solid axle: it is looked up only then.
+  const Suspension* other = solidAxleCamber ? oppositeWheel.Get() : nullptr;
   const Wheel* otherWheel = other ? other->wheel.Get() : nullptr;
-  if (solidAxleCamber && otherWheel && otherWheel->connected && w->rim && otherWheel->rim) {
+  if (otherWheel && otherWheel->connected && w->rim && otherWheel->rim) {
     const Vector3 d =
         transform.InverseTransformDirection(otherWheel->rim->Position() - w->rim->Position()).Normalized();
     camberAngle = std::atan2(d.z, d.y) * mathf::kRad2Deg + 90;
@@ -104,9 +105,9 @@ void Suspension::FixedUpdate() {
 
   if (w->connected) {
     compression = suspensionDistance > 0
-                      ? std::fmin(1.0f, mathf::Clamp(w->contactPoint.distance / suspensionDistance, 0.0f, 1.0f))
+                      ? mathf::FMin(1.0f, mathf::Clamp(w->contactPoint.distance / suspensionDistance, 0.0f, 1.0f))
                       : 0.0f;
-    penetration = std::fmin(0.0f, w->contactPoint.distance);
+    penetration = mathf::FMin(0.0f, w->contactPoint.distance);
   } else {
     compression = detachedCompression;
     penetration = 0;
@@ -119,8 +120,7 @@ void Suspension::FixedUpdate() {
     const Vector3 n = normObject->transform.Forward();
     const Vector3 at = applyForceAtGroundContact ? w->contactPoint.point : w->transform.Position();
     const float vn = Vector3::Dot(body->GetPointVelocity(transform.Position()), n);
-    const sl::Collider* groundCol = w->contactPoint.col.Get();
-    sl::Rigidbody* ground = groundCol ? groundCol->AttachedRigidbody() : nullptr;
+    sl::Rigidbody* ground = w->contactPoint.col.Get() ? w->contactPoint.body.Get() : nullptr;
 
     if (targetCompression > 0 && suspensionDistance > 0) {
       Vector3 d = n;

@@ -83,7 +83,10 @@ void VehicleAssist::ApplySpinAssist() {
     r = steer * driftSpinSpeed * k;
   }
 
-  const float scale = driftSpinCurve.Evaluate(std::pow(std::fabs(v.x), driftSpinExponent));
+  // pow(x, 1) gives x back bit for bit for every x >= 0 (and a NaN for a NaN): the usual exponent
+  // needs no call.
+  const float slide = std::fabs(v.x);
+  const float scale = driftSpinCurve.Evaluate(driftSpinExponent == 1 ? slide : std::pow(slide, driftSpinExponent));
   body->AddRelativeTorque(Vector3(0, (r - wy) * driftSpinAssist * scale * groundedFactor, 0),
                           sl::ForceMode::Acceleration);
 

@@ -1,6 +1,9 @@
 #include "vehicle/wheel.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -152,6 +155,7 @@ void Wheel::GetWheelContact(const StepParts& p) {
   contactPoint.relativeVelocity = transform.InverseTransformDirection(localVel);
   // The same ground as last step keeps its reference (a new one costs a token copy).
   if (contactPoint.col.Get() != hit.collider) contactPoint.col = hit.collider;
+  if (contactPoint.body.Get() != hit.rigidbody) contactPoint.body = hit.rigidbody;
   if (hit.rigidbody) {
     contactVelocity = hit.rigidbody->GetPointVelocity(contactPoint.point);
     contactPoint.relativeVelocity -= transform.InverseTransformDirection(contactVelocity);
@@ -265,8 +269,8 @@ void Wheel::ApplyFriction(const StepParts& p) {
                                 mathf::Clamp(std::fabs(Vector3::Dot(localVel, sus->forwardDir)) * 10, 0.0f, 1.0f);
   const Vector3 accel = transform.Rotation() * local * (load * contactPoint.surfaceFriction);
   body->AddForceAtPosition(accel, forceApplicationPoint, sl::ForceMode::Acceleration);
-  if (const sl::Collider* col = contactPoint.col.Get())
-    if (sl::Rigidbody* ground = col->AttachedRigidbody())
+  if (contactPoint.col.Get())
+    if (sl::Rigidbody* ground = contactPoint.body.Get())
       ground->AddForceAtPosition(-accel, contactPoint.point, sl::ForceMode::Acceleration);
 }
 
@@ -308,12 +312,13 @@ void Wheel::RotateWheel() {
   const float a = mathf::Sign(sus->steerAngle) == f ? sus->ackermannFactor : -sus->ackermannFactor;
   const Vector3 angles(sus->camberAngle + sus->casterAngle * sus->steerAngle * f,
                        (1 + a) * sus->steerDegrees - sus->toeAngle * f, 0);
-  const sl::Quaternion now = transform.LocalRotation();
-  // Bit for bit: -0 and 0 can turn differently.
+  // Bit for bit: -0 and 0 can turn differently. The z angle is always 0; the rotation is compared
+  // as two words.
   using mathf::SameBits;
+  using Words = std::array<std::uint64_t, 2>;
+  const Words now = std::bit_cast<Words>(transform.LocalRotation()), kept = std::bit_cast<Words>(steered_);
   const bool same = hasSteered_ && SameBits(angles.x, steerAngles_.x) && SameBits(angles.y, steerAngles_.y) &&
-                    SameBits(angles.z, steerAngles_.z) && SameBits(now.x, steered_.x) && SameBits(now.y, steered_.y) &&
-                    SameBits(now.z, steered_.z) && SameBits(now.w, steered_.w);
+                    ((now[0] ^ kept[0]) | (now[1] ^ kept[1])) == 0;
   if (!same) {
     transform.SetLocalEulerAngles(angles);
     steerAngles_ = angles;

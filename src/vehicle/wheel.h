@@ -39,7 +39,10 @@ class VehicleParent;
 
 struct WheelContact {
   bool grounded = false;
-  sl::Ref<sl::Collider> col;     ///< the ground hit
+  sl::Ref<sl::Collider> col;  ///< the ground hit
+  /// The ground's rigid body as the ray found it (nullptr: static ground): friction and spring
+  /// push it back without looking it up again.
+  sl::Ref<sl::Rigidbody> body;
   sl::Vector3 point;             ///< world
   sl::Vector3 normal;            ///< world, unit
   sl::Vector3 relativeVelocity;  ///< wheel frame, relative to the ground

@@ -86,6 +86,23 @@ TEST(Transform, WorldPoseReadBeforeAnAncestorMovesFollowsItBitForBit) {
   }
 }
 
+TEST(Transform, WorldToLocalFollowsScaleAndRotationChanges) {
+  Engine e;
+  GameObject* o = e.CreateObject("o");
+  o->transform.SetPosition({1, 2, 3});
+  const Vector3 world{3, 2, 7};  // (2, 0, 4) from the object
+  ExpectNear(o->transform.InverseTransformPoint(world), {2, 0, 4});
+  o->transform.SetLocalScale({2, 1, 4});
+  ExpectNear(o->transform.InverseTransformPoint(world), {1, 0, 1});
+  ExpectNear(o->transform.InverseTransformVector({2, 2, 2}), {1, 2, 0.5f});
+  o->transform.SetLocalEulerAngles({0, 90, 0});  // local +z along world +x, local +x along world -z
+  ExpectNear(o->transform.InverseTransformPoint(world), {-2, 0, 0.5f});
+  o->transform.SetLocalScale({1, 1, 1});
+  ExpectNear(o->transform.InverseTransformPoint(world), {-4, 0, 2});
+  o->transform.SetLocalRotation(Quaternion::Identity());
+  ExpectNear(o->transform.InverseTransformVector({2, 0, 4}), {2, 0, 4});
+}
+
 TEST(Transform, EulerAnglesReadBackInZeroTo360) {
   Engine e;
   GameObject* o = e.CreateObject("o");

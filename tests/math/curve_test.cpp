@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -98,6 +100,16 @@ TEST(Curve, NonFiniteTangentMakesAStep) {
   const Case cases[] = {{0.0f, 1.0f}, {0.999f, 1.0f}, {1.0f, 5.0f}, {1.5f, 5.0f}, {1.999f, 5.0f},
                         {2.0f, 3.0f}, {2.5f, 5.0f},   {3.5f, 7.0f}, {4.0f, 0.0f}};
   for (const Case& k : cases) EXPECT_NEAR(c.Evaluate(k.t), k.expected, 1e-5f) << k.t;
+
+  // Steps made after the curve was built, by an edit in place and by an added key.
+  Curve edited = Curve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+  EXPECT_NEAR(edited.Evaluate(0.5f), 0.5f, 1e-6f);
+  edited[0].outTangent = kInf;
+  EXPECT_EQ(edited.Evaluate(0.5f), 0.0f);
+  Curve added = Curve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+  EXPECT_NEAR(added.Evaluate(0.5f), 0.5f, 1e-6f);
+  added.AddKey(Keyframe{2.0f, 3.0f, kNaN, 0.0f});
+  EXPECT_EQ(added.Evaluate(1.5f), 1.0f);
 }
 
 TEST(Curve, KeysStaySortedAndDuplicateTimesAreRefused) {
@@ -168,6 +180,39 @@ TEST(Curve, AssignmentAfterEveryKindOfEditCarriesTheEdit) {
   EXPECT_EQ(c.Evaluate(0.5f), 0.5f);
   b = a;  // both empty: nothing to copy, and none is needed
   EXPECT_EQ(b.Length(), 0u);
+}
+
+// A curve of zeros answers +0 without its sum; any edit that leaves a non-zero value or slope must
+// be evaluated again, through every way of changing or handing on the keys.
+TEST(Curve, AZeroCurveIsPlusZeroUntilAnEditMakesItSomethingElse) {
+  const auto plusZero = [](float v) { return std::bit_cast<std::uint32_t>(v) == 0u; };
+  const float times[] = {-1.0f, 0.0f, 0.3f, 0.5f, 0.999f, 1.0f, 7.0f, kNaN};
+  Curve zero = Curve::Linear(0.0f, 0.0f, 1.0f, 0.0f);
+  for (const float t : times) EXPECT_TRUE(plusZero(zero.Evaluate(t))) << t;
+  const Curve threeKeys{{0.0f, 0.0f, 0.0f, -0.0f}, {0.5f, 0.0f, -0.0f, 0.0f}, {2.0f, 0.0f, 0.0f, 0.0f}};
+  for (const float t : times) EXPECT_TRUE(plusZero(threeKeys.Evaluate(t))) << t;
+
+  const struct {
+    const char* name;
+    void (*edit)(Curve&);
+    float at, expected;
+  } edits[] = {
+      {"value through []", [](Curve& c) { c[1].value = 2.0f; }, 1.0f, 2.0f},
+      {"a key added", [](Curve& c) { c.AddKey(2.0f, 4.0f); }, 2.0f, 4.0f},
+      {"a negative zero added", [](Curve& c) { c.AddKey(2.0f, -0.0f); }, 2.0f, -0.0f},
+      {"assigned", [](Curve& c) { c = Curve::Linear(0.0f, 1.0f, 1.0f, 1.0f); }, 0.5f, 1.0f},
+  };
+  for (const auto& e : edits) {
+    Curve c = zero;
+    e.edit(c);
+    EXPECT_TRUE(std::bit_cast<std::uint32_t>(c.Evaluate(e.at)) == std::bit_cast<std::uint32_t>(e.expected)) << e.name;
+    Curve copy = c, moved = std::move(c);
+    EXPECT_EQ(copy.Evaluate(e.at), e.expected) << e.name << ", copied";
+    EXPECT_EQ(moved.Evaluate(e.at), e.expected) << e.name << ", moved";
+  }
+  Curve slope = zero;
+  slope[0].outTangent = 1.0f;
+  EXPECT_GT(slope.Evaluate(0.25f), 0.0f) << "the slope lifts the curve inside its range";
 }
 
 TEST(Curve, NeverNaNForFiniteInputs) {

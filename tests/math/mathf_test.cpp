@@ -43,14 +43,18 @@ TEST(MathfClamp, FloatAndIntOverloads) {
   EXPECT_EQ(Clamp(7, 0, 10), 7);
 }
 
-TEST(MathfFMax, SameBitsAsTheLibraryIncludingZerosAndNaNs) {
+TEST(MathfFMaxFMin, SameBitsAsTheLibraryIncludingZerosAndNaNs) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-40f, -1e-40f, 3.4e38f, -inf, inf, nan, -nan};
+  // Through pointers, so the compiler cannot swap the arguments of a call it thinks symmetric.
+  float (*volatile libraryMax)(float, float) = std::fmax;
+  float (*volatile libraryMin)(float, float) = std::fmin;
   for (const float a : values)
     for (const float b : values) {
-      const float expected = std::fmax(a, b);
-      EXPECT_TRUE(SameBits(FMax(a, b), expected) || (std::isnan(expected) && std::isnan(FMax(a, b)))) << a << ", " << b;
+      const float max = libraryMax(a, b), min = libraryMin(a, b);
+      EXPECT_TRUE(SameBits(FMax(a, b), max) || (std::isnan(max) && std::isnan(FMax(a, b)))) << a << ", " << b;
+      EXPECT_TRUE(SameBits(FMin(a, b), min) || (std::isnan(min) && std::isnan(FMin(a, b)))) << a << ", " << b;
     }
 }
 

@@ -365,6 +365,12 @@ TEST(Body, SettingTheTransformTeleportsAndKeepsVelocity) {
   EXPECT_EQ(hit.rigidbody, rb);
   rb->SetRotation(Quaternion::Euler(0, 0, 90));
   ExpectNear(rb->WorldCenterOfMass(), {-40.0f + 0.25f, 5, 0}, 1e-5f);
+  // Read, then moved through its transform alone within the same step: the move counts at once.
+  rb->transform.SetPosition({10, 5, 0});
+  ExpectNear(rb->WorldCenterOfMass(), {10.25f, 5, 0}, 1e-5f);
+  ExpectNear(rb->GetPointVelocity(rb->WorldCenterOfMass()), rb->Velocity(), 1e-5f);
+  rb->transform.SetPosition({20, 5, 0});
+  ExpectNear(rb->WorldCenterOfMass(), {20.25f, 5, 0}, 1e-5f);
 }
 
 TEST(Body, BoxOnALongRoadSettlesWithoutDrift) {

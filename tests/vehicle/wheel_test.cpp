@@ -221,6 +221,28 @@ TEST(Wheel, SurfaceGripComesFromTheGroundSurfaceOrTheColliderFriction) {
   GroundSurfaceMaster::surfaceTypesStatic.clear();
 }
 
+TEST(Wheel, AGroundBodyTakesTheFrictionBackFromTheStepItIsThere) {
+  // The ground starts static; a body added to it between steps must be the one pushed back at once.
+  WheelRig rig({.ground = [](sl::GameObject& g) { g.GetComponent<sl::BoxCollider>()->material.dynamicFriction = 1; }});
+  rig.StepAt({2, 0, 0});
+  ASSERT_TRUE(rig.wheel->grounded);
+  EXPECT_EQ(rig.wheel->contactPoint.body.Get(), nullptr) << "static ground";
+
+  auto* ground = rig.groundObject->AddComponent<sl::Rigidbody>();
+  ground->mass = 1;
+  ground->useGravity = false;
+  const Vector3 a = rig.StepAt({2, 0, 0});  // sliding along the axle: the tyre pulls back along -x
+  EXPECT_EQ(rig.wheel->contactPoint.body.Get(), ground);
+  ASSERT_LT(a.x, -0.5f);
+  EXPECT_GT(ground->Velocity().x, 0.01f) << "the ground is pulled the other way";
+
+  sl::Rigidbody* held = ground;
+  rig.groundObject->GetEngine().Destroy(held);
+  rig.run.RunFrames(1);
+  rig.StepAt({2, 0, 0});
+  EXPECT_EQ(rig.wheel->contactPoint.body.Get(), nullptr) << "static again";
+}
+
 TEST(Wheel, WithoutGroundItFacesUpAndGripsNothing) {
   WheelRig rig({.groundDepth = 5});
   rig.Drive(20000, 1);

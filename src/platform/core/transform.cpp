@@ -42,7 +42,8 @@ Vector3 Transform::TransformPoint(Vector3 local) const {
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
   const Vector3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
-  return SafeDivide(Quaternion::Inverse(localRotation_) * (inParent - localPosition_), localScale_);
+  const Vector3 turned = InverseLocalRotation() * (inParent - localPosition_);
+  return unitScale_ ? turned : SafeDivide(turned, localScale_);
 }
 
 Vector3 Transform::TransformVector(Vector3 local) const {
@@ -52,7 +53,8 @@ Vector3 Transform::TransformVector(Vector3 local) const {
 
 Vector3 Transform::InverseTransformVector(Vector3 world) const {
   const Vector3 inParent = parent_ ? parent_->InverseTransformVector(world) : world;
-  return SafeDivide(Quaternion::Inverse(localRotation_) * inParent, localScale_);
+  const Vector3 turned = InverseLocalRotation() * inParent;
+  return unitScale_ ? turned : SafeDivide(turned, localScale_);
 }
 
 void Transform::Translate(Vector3 delta, Space relativeTo) {

@@ -37,11 +37,13 @@ class Transform {
   Quaternion LocalRotation() const { return localRotation_; }
   void SetLocalRotation(Quaternion q) {
     localRotation_ = q.Normalized();
+    inverseKept_ = false;
     Touch(kRotationCached);
   }
   Vector3 LocalScale() const { return localScale_; }
   void SetLocalScale(Vector3 s) {
     localScale_ = s;
+    unitScale_ = s.x == 1 && s.y == 1 && s.z == 1;
     Touch(0);
   }
   Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
@@ -134,6 +136,18 @@ class Transform {
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::One();
+  // Walks from world to local space divide by the scale and turn by the inverse rotation at every
+  // level, most often of an unscaled object whose rotation has not changed since the last walk.
+  Quaternion InverseLocalRotation() const {
+    if (!inverseKept_) {
+      inverseLocalRotation_ = Quaternion::Inverse(localRotation_);
+      inverseKept_ = true;
+    }
+    return inverseLocalRotation_;
+  }
+  mutable Quaternion inverseLocalRotation_;
+  mutable bool inverseKept_ = false;
+  bool unitScale_ = true;  ///< dividing by a scale of 1 changes no bit
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   std::uint64_t version_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -21,22 +22,36 @@ std::uint64_t Curve::NewVersion() {
 
 Curve::Curve(std::initializer_list<Keyframe> keys) : Curve(std::vector<Keyframe>(keys)) {}
 
-Curve::Curve(Curve&& other) noexcept : keys_(std::move(other.keys_)), version_(other.version_) {
+Curve::Curve(Curve&& other) noexcept : keys_(std::move(other.keys_)), version_(other.version_), shape_(other.shape_) {
   other.keys_.clear();
   other.version_ = 0;
+  other.shape_ = 0;
 }
 
 void Curve::CopyKeys(const Curve& other) {
   keys_ = other.keys_;
   version_ = other.version_;
+  shape_ = other.shape_;
+}
+
+unsigned char Curve::ShapeOf(const std::vector<Keyframe>& keys) {
+  const bool zero = !keys.empty() && std::all_of(keys.begin(), keys.end(), [](const Keyframe& k) {
+    return std::bit_cast<std::uint32_t>(k.value) == 0 && k.inTangent == 0 && k.outTangent == 0;
+  });
+  const bool finite = std::all_of(keys.begin(), keys.end(), [](const Keyframe& k) {
+    return std::isfinite(k.inTangent) && std::isfinite(k.outTangent);
+  });
+  return static_cast<unsigned char>((zero ? kAllZero : 0) | (finite ? kFiniteTangents : 0));
 }
 
 Curve& Curve::operator=(Curve&& other) noexcept {
   if (this != &other) {
     keys_ = std::move(other.keys_);
     version_ = other.version_;
+    shape_ = other.shape_;
     other.keys_.clear();
     other.version_ = 0;
+    other.shape_ = 0;
   }
   return *this;
 }
@@ -47,6 +62,7 @@ Curve::Curve(std::vector<Keyframe> keys) : keys_(std::move(keys)), version_(NewV
   std::stable_sort(keys_.begin(), keys_.end(), EarlierThan);
   const auto sameTime = [](const Keyframe& a, const Keyframe& b) { return a.time == b.time; };
   keys_.erase(std::unique(keys_.begin(), keys_.end(), sameTime), keys_.end());
+  shape_ = ShapeOf(keys_);
 }
 
 Curve Curve::EaseInOut(float t0, float v0, float t1, float v1) {
@@ -67,13 +83,14 @@ int Curve::AddKey(Keyframe key) {
   const auto index = at - keys_.begin();  // before insert, which may reallocate
   keys_.insert(at, key);
   version_ = NewVersion();
+  shape_ = ShapeOf(keys_);
   return static_cast<int>(index);
 }
 
 int Curve::AddKey(float time, float value) { return AddKey(Keyframe{time, value, 0.0f, 0.0f}); }
 
 float Curve::Evaluate(float t) const {
-  if (keys_.empty()) return 0.0f;
+  if ((shape_ & kAllZero) || keys_.empty()) return 0.0f;
   if (std::isnan(t) || t <= keys_.front().time) return keys_.front().value;
   if (t >= keys_.back().time) return keys_.back().value;
 
@@ -87,7 +104,7 @@ float Curve::Evaluate(float t) const {
 
   // Doubles so that large tangents times long segments cannot overflow into inf - inf.
   const double dt = static_cast<double>(k1.time) - k0.time;
-  if (!(dt > 0.0) || !std::isfinite(k0.outTangent) || !std::isfinite(k1.inTangent)) {
+  if (!(dt > 0.0) || (!(shape_ & kFiniteTangents) && (!std::isfinite(k0.outTangent) || !std::isfinite(k1.inTangent)))) {
     return k0.value;
   }
   const double s = (static_cast<double>(t) - k0.time) / dt;
@@ -105,6 +122,7 @@ float Curve::Evaluate(float t) const {
 Keyframe& Curve::operator[](std::size_t index) {
   assert(index < keys_.size());
   version_ = NewVersion();
+  shape_ = 0;  // the edit is not known yet
   return keys_[index];
 }
 

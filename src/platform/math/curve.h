@@ -75,9 +75,19 @@ class Curve {
  private:
   static std::uint64_t NewVersion();
   void CopyKeys(const Curve& other);
+  // What Evaluate may take for granted of the keys, as of the last change the curve saw (none
+  // after an edit through operator[], which is not known yet).
+  enum : unsigned char {
+    /// Every key at +0 with flat tangents: each Hermite term is then a zero and h01 (never below
+    /// +0 inside a segment) makes the sum +0, so Evaluate answers +0 everywhere without the sum.
+    kAllZero = 1,
+    kFiniteTangents = 2,  ///< no segment is a step
+  };
+  static unsigned char ShapeOf(const std::vector<Keyframe>& keys);
 
   std::vector<Keyframe> keys_;
   std::uint64_t version_ = 0;
+  unsigned char shape_ = 0;
 };
 
 }  // namespace sl

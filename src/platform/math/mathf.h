@@ -45,6 +45,13 @@ inline float FMax(float a, float b) {
   return a > b ? a : b;
 }
 
+/// std::fmin(a, b) bit for bit in the same way (of two zeros, b).
+inline float FMin(float a, float b) {
+  if (std::isnan(a) || std::isnan(b)) [[unlikely]]
+    return std::fmin(a, b);
+  return a < b ? a : b;
+}
+
 constexpr float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
 
 /// a + (b - a) * t with t clamped to [0, 1].
@@ -112,8 +119,8 @@ inline float MoveTowardsAngle(float current, float target, float maxDelta) {
 /// True when a and b differ by at most a relative 1e-6 or the absolute kEpsilon, whichever is
 /// larger.
 inline bool Approximately(float a, float b) {
-  const float scale = std::fmax(std::fabs(a), std::fabs(b));
-  return std::fabs(a - b) <= std::fmax(1e-6f * scale, kEpsilon);
+  const float scale = FMax(std::fabs(a), std::fabs(b));
+  return std::fabs(a - b) <= FMax(1e-6f * scale, kEpsilon);
 }
 
 /// Hermite ease between from and to; t clamped to [0, 1]. Flat at both ends.

@@ -192,8 +192,13 @@ class Rigidbody : public Component {
 
  private:
   friend class PhysicsWorld;
+  bool PoseIsCurrent() const;
   bool kinematic_ = false;
   std::unique_ptr<State> state_;
+  // The last transform version and world pose hash found to agree: a body without a parent whose
+  // transform is unchanged needs no new hash of its chain to know they still do.
+  mutable std::uint64_t agreedVersion_ = 0, agreedHash_ = 0;
+  mutable bool agreed_ = false;
 };
 
 class Collider : public Component {

@@ -76,8 +76,20 @@ Vector3 Rigidbody::WorldCenterOfMass() const {
   if (!s.world) return transform.TransformPoint(CenterOfMass());
   s.world->SyncStructure();
   // A transform set since the last step counts at once for where forces act.
-  if (s.inWorld && physics_detail::ChainHash(transform, nullptr) != s.poseHash) s.world->PlaceFromTransform(s);
+  if (s.inWorld && !PoseIsCurrent()) s.world->PlaceFromTransform(s);
   return FromBt(s.body.getCenterOfMassPosition());
+}
+
+bool Rigidbody::PoseIsCurrent() const {
+  const State& s = *state_;
+  const bool root = transform.Parent() == nullptr;
+  // Forces ask several times a step: a root's chain hash follows from its version alone.
+  if (root && agreed_ && transform.Version() == agreedVersion_ && s.poseHash == agreedHash_) return true;
+  if (physics_detail::ChainHash(transform, nullptr) != s.poseHash) return false;
+  agreed_ = root;
+  agreedVersion_ = transform.Version();
+  agreedHash_ = s.poseHash;
+  return true;
 }
 
 Vector3 Rigidbody::InertiaTensor() const {

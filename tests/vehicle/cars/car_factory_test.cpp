@@ -82,6 +82,35 @@ TEST(CarTemplate, BuildsAWiredAndTaggedTree) {
   }
 }
 
+TEST(CarTemplate, TheSteeringWheelTurnsWhileWatchedOrWhileAColliderRidesOnIt) {
+  // Unwatched, nothing but a collider on the steering wheel reads its turn.
+  const struct {
+    bool watched, collider, turns;
+  } cases[] = {{true, false, true}, {false, false, false}, {false, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "watched " << c.watched << ", collider " << c.collider);
+    DragStrip strip;
+    sl::GameObject* car = strip.AddCar(ShippedCars()[2]);
+    auto* steering = car->GetComponentInChildren<SteeringControl>();
+    ASSERT_NE(steering, nullptr);
+    if (c.collider) steering->gameObject.AddComponent<sl::SphereCollider>()->radius = 0.1f;
+    strip.run.GetEngine().SetWatched(c.watched);
+    strip.run.RunFrames(1);  // Start
+    const sl::Quaternion straight = steering->transform.LocalRotation();
+    for (int i = 0; i < 10; ++i) {
+      car->GetComponent<VehicleParent>()->SetSteer(1);
+      strip.run.RunFrames(1);
+    }
+    ASSERT_GT(std::fabs(steering->steerAmount), 0.01f) << "the car steers";
+    EXPECT_EQ(!(steering->transform.LocalRotation() == straight), c.turns);
+    if (!c.turns) {
+      strip.run.GetEngine().SetWatched(true);
+      strip.run.RunFrames(1);
+      EXPECT_FALSE(steering->transform.LocalRotation() == straight) << "watched again, it shows the steering at once";
+    }
+  }
+}
+
 TEST(CarTemplate, EveryCarSettlesOnItsSpringsWithoutCreeping) {
   for (std::size_t k = 0; k < ShippedCars().size(); ++k) {
     DragStrip strip;
