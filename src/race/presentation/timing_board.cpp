@@ -1,10 +1,9 @@
 #include "race/presentation/timing_board.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
+#include "platform/math/mathf.h"
 #include "race/game_manager.h"
 
 namespace game {
@@ -73,8 +72,7 @@ void TimingBoard::LateUpdate() {
   }
   // The texts follow from these alone: the same bits, the same texts (and segments) as drawn.
   if (drawn_ && finished == shownFinished_ &&
-      (!finished || (std::bit_cast<std::uint32_t>(raceTime) == std::bit_cast<std::uint32_t>(shownTime_) &&
-                     std::bit_cast<std::uint32_t>(topSpeed) == std::bit_cast<std::uint32_t>(shownSpeed_))))
+      (!finished || (sl::mathf::SameBits(raceTime, shownTime_) && sl::mathf::SameBits(topSpeed, shownSpeed_))))
     return;
   shownFinished_ = finished;
   shownTime_ = raceTime;
