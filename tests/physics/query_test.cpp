@@ -371,5 +371,29 @@ TEST(Raycast, MovedAndResizedStaticCollidersAreSeenAfterTheNextStep) {
   EXPECT_FALSE(s.physics.Raycast({0, 0, 0}, {1, 0, 0}, hit, 100));
 }
 
+// A body's bounds are kept with the pose they were worked out at; a body held still whose collider
+// grows has the same pose and new bounds, which rays must see.
+TEST(Raycast, BodyHeldStillIsSeenWithItsGrownCollider) {
+  Scene s;
+  GameObject* o = s.engine.CreateObject("held");
+  auto* body = o->AddComponent<Rigidbody>();
+  body->SetKinematic(true);
+  auto* box = o->AddComponent<BoxCollider>();
+  s.run.RunFrames(2);
+  RaycastHit hit;
+  auto hitAt = [&](float x) {
+    return s.physics.Raycast({x, 10, 0}, Vector3::Down(), hit, 20) ? hit.collider : nullptr;
+  };
+  ASSERT_EQ(hitAt(0), box);
+  ASSERT_EQ(hitAt(1.5f), nullptr);
+
+  box->size = {4, 1, 4};
+  box->MarkShapeChanged();
+  s.run.RunFrames(1);
+  EXPECT_EQ(body->transform.Position(), Vector3::Zero());
+  EXPECT_EQ(hitAt(1.5f), box) << "grown";
+  EXPECT_NEAR(hit.point.y, 0.5f, 1e-5f);
+}
+
 }  // namespace
 }  // namespace sl

@@ -75,6 +75,54 @@ RayShape RayShapeOf(const btCollisionShape& shape);
 // Whether rays may test the shape at this pose as an axis-aligned box (see raycast.cpp).
 bool UnrotatedBox(const RayShape& shape, const btTransform& pose);
 
+// A body's compound. Bullet asks for its bounds at the pose the step starts from, at the pose it
+// predicts, and (for queries) at the pose it ends at, which is mostly the predicted one: the last
+// answer is kept with everything it is worked out from, so the same question gets it again.
+class CompoundShape : public btCompoundShape {
+ public:
+  CompoundShape() : btCompoundShape(false, 0) {}
+  void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override;
+
+ private:
+  struct Memo {
+    btTransform pose;
+    btVector3 localMin, localMax;
+    btScalar margin = 0;
+    bool empty = false;
+  };
+  bool Matches(const btTransform& t) const;
+  mutable Memo memo_;
+  mutable bool memoSet_ = false;
+  mutable btVector3 min_, max_;
+};
+
+// The dynamics world with the step's repeated work cut where it would give the same bits again:
+// damping of zero (a factor of exactly 1) is not applied, predictive contacts are not predicted for
+// bodies without a swept-motion threshold (none of ours has one), and a body whose pose and
+// velocities the solver left bit for bit as they were predicted from moves to the predicted pose
+// without integrating again. Anything else (a threshold, speculative restitution) takes Bullet's
+// own path.
+class StepWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void predictUnconstraintMotion(btScalar dt) override;
+  void createPredictiveContacts(btScalar dt) override;
+  void integrateTransforms(btScalar dt) override;
+
+ private:
+  bool AnySwept() const;
+  struct Prediction {
+    const btRigidBody* body = nullptr;
+    btTransform from;
+    btVector3 v, w;
+    btScalar dt = 0;
+    btTransform to;
+  };
+  std::vector<Prediction> predictions_;  // per m_nonStaticRigidBodies entry, this step's
+};
+
 }  // namespace physics_detail
 
 struct Collider::State {
@@ -108,7 +156,7 @@ struct Rigidbody::State {
   PhysicsWorld::Impl* world = nullptr;  // set while registered
   std::size_t index = 0;                // in world->bodies
 
-  btCompoundShape compound{false, 0};  // before body: the body points at it
+  physics_detail::CompoundShape compound;  // before body: the body points at it
   btRigidBody body;
   std::vector<Collider::State*> children;  // compound child i is children[i]
   std::vector<Collider::State*> triggers;
@@ -154,7 +202,7 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  physics_detail::StepWorld world{&dispatcher, &broadphase, &solver, &config};
   Vector3 gravity{0, -9.81f, 0};
 
   std::vector<Rigidbody::State*> bodies;
