@@ -296,6 +296,14 @@ struct PhysicsWorld::Impl {
   bool rayListed[2] = {false, false};    // whether the set's leaves are listed
   std::uint64_t rayTargetsVersion = ~std::uint64_t{0};
   std::vector<const btDbvtNode*> rayStack;
+  // The last ray's direction as given and what was worked out from it: a car's wheels cast along
+  // the same axis one after the other.
+  struct RayDirection {
+    Vector3 given, unit;
+    btVector3 inverse;
+    unsigned signs[3] = {0, 0, 0};
+    bool set = false;
+  } lastRayDirection;
   void ListRayTargets();
   /// Nearest (into `nearest`, untouched on a miss) or every hit (appended to `all`); whether any.
   bool Ray(Vector3 origin, Vector3 dir, float maxDistance, LayerMask mask, const Rigidbody* ignore, RaycastHit* nearest,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "platform/core/game_object.h"
@@ -255,6 +256,33 @@ struct RayCallback {
   }
 }
 
+// The box around a ray's segment, widened by 1e-5 of the coordinates' size: every leaf the bounds
+// test (btRayAabb2) lets through overlaps it, so a leaf it misses is left out before that test
+// with six compares. On an axis where the leaf lies past the widened end, the bounds test's entry
+// (b − o) × (1 / d) is the length times (1 + 1e-5) give or take a few roundings of 2^-24, more
+// than the length; on the near side of the start its exit is negative. Only for finite, modest
+// rays (`plain`); without it the box holds everything.
+struct SegmentBox {
+  static constexpr float kAll = std::numeric_limits<float>::infinity();
+  btVector3 lo{-kAll, -kAll, -kAll};
+  btVector3 hi{kAll, kAll, kAll};
+
+  static SegmentBox Of(const btVector3& o, const btVector3& d, float length) {
+    SegmentBox b;
+    for (int k = 0; k < 3; ++k) {
+      const float end = o[k] + d[k] * length;
+      const float widen = 1e-5f * (std::fabs(o[k]) + length) + 1e-30f;
+      b.lo[k] = std::min(o[k], end) - widen;
+      b.hi[k] = std::max(o[k], end) + widen;
+    }
+    return b;
+  }
+  bool Misses(const btVector3 bounds[2]) const {
+    return bounds[0].x() > hi.x() || bounds[1].x() < lo.x() || bounds[0].y() > hi.y() || bounds[1].y() < lo.y() ||
+           bounds[0].z() > hi.z() || bounds[1].z() < lo.z();
+  }
+};
+
 // Up to this many leaves a tree's leaves are listed and all tested; a bigger tree needs its inner
 // tests to cut whole branches.
 constexpr int kFewLeaves = 8;
@@ -338,7 +366,18 @@ void PhysicsWorld::Impl::ListRayTargets() {
 bool PhysicsWorld::Impl::Ray(Vector3 origin, Vector3 direction, float maxDistance, LayerMask mask,
                              const Rigidbody* ignore, RaycastHit* nearest, std::vector<RaycastHit>* all) {
   SyncStructure();
-  const Vector3 d = direction.Normalized();
+  RayDirection& rd = lastRayDirection;
+  if (!rd.set || std::memcmp(&rd.given, &direction, sizeof direction) != 0) {
+    rd.given = direction;
+    rd.unit = direction.Normalized();
+    const btVector3 unit = ToBt(rd.unit);
+    for (int k = 0; k < 3; ++k) {
+      rd.inverse[k] = unit[k] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / unit[k];
+      rd.signs[k] = rd.inverse[k] < 0;
+    }
+    rd.set = true;
+  }
+  const Vector3 d = rd.unit;
   if (d == Vector3::Zero() || !(maxDistance >= 0)) return false;
   const float length = std::min(maxDistance, kMaxRayLength);
   RayCallback cb;
@@ -350,12 +389,10 @@ bool PhysicsWorld::Impl::Ray(Vector3 origin, Vector3 direction, float maxDistanc
   cb.nearestOnly = nearest != nullptr;
   cb.all = all;
   cb.treeVersion = treeVersion;
-  btVector3 inverse;
-  unsigned signs[3];
-  for (int k = 0; k < 3; ++k) {
-    inverse[k] = cb.dir[k] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / cb.dir[k];
-    signs[k] = inverse[k] < 0;
-  }
+  const btVector3& inverse = rd.inverse;
+  unsigned* signs = rd.signs;
+  SegmentBox box;
+  if (cb.plain) box = SegmentBox::Of(cb.origin, cb.dir, length);
   const btCollisionObject* skip = ignore ? &ignore->Backend()->body : nullptr;
   if (rayTargetsVersion != treeVersion) ListRayTargets();
   // The moving set's tree, then the resting set's. Standalone triggers (checkpoints, the finish
@@ -367,6 +404,7 @@ bool PhysicsWorld::Impl::Ray(Vector3 origin, Vector3 direction, float maxDistanc
     }
     for (const RayTarget& t : rayTargets[k]) {
       if (*t.trigger || t.object == skip) continue;  // a piece is never the ignored body
+      if (box.Misses(t.bounds)) continue;
       btScalar tmin;
       if (!btRayAabb2(cb.origin, inverse, signs, t.bounds, tmin, 0, length)) continue;
       if (t.piece)
