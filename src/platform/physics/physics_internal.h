@@ -100,8 +100,8 @@ class CompoundShape : public btCompoundShape {
 // damping of zero (a factor of exactly 1) is not applied, predictive contacts are not predicted for
 // bodies without a swept-motion threshold (none of ours has one), and a body whose pose and
 // velocities the solver left bit for bit as they were predicted from moves to the predicted pose
-// without integrating again. Anything else (a threshold, speculative restitution) takes Bullet's
-// own path.
+// without integrating again; bounds are not taken twice at one pose. Anything else (a threshold,
+// speculative restitution, a body flung too far) takes Bullet's own path.
 class StepWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -111,7 +111,11 @@ class StepWorld : public btDiscreteDynamicsWorld {
   void createPredictiveContacts(btScalar dt) override;
   void integrateTransforms(btScalar dt) override;
 
+ public:
+  void updateAabbs() override;
+
  private:
+  void UpdateAabb(btCollisionObject& o);
   bool AnySwept() const;
   struct Prediction {
     const btRigidBody* body = nullptr;

@@ -39,6 +39,39 @@ void CompoundShape::getAabb(const btTransform& t, btVector3& aabbMin, btVector3&
   aabbMax = max_;
 }
 
+// ---------------------------------------------------------------- bounds
+
+void StepWorld::updateAabbs() {
+  for (int i = 0; i < m_collisionObjects.size(); ++i) {
+    btCollisionObject* o = m_collisionObjects[i];
+    if (m_forceUpdateAllAabbs || o->isActive()) UpdateAabb(*o);
+  }
+}
+
+// Bullet's updateSingleAabb, which widens a moving body's bounds to cover its interpolated pose as
+// well: after a step that pose is the current one bit for bit, and a box's union with itself is
+// the box.
+void StepWorld::UpdateAabb(btCollisionObject& o) {
+  btVector3 aabbMin, aabbMax;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), aabbMin, aabbMax);
+  const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  aabbMin -= threshold;
+  aabbMax += threshold;
+  if (getDispatchInfo().m_useContinuous && o.getInternalType() == btCollisionObject::CO_RIGID_BODY &&
+      !o.isStaticOrKinematicObject() && !SameBits(o.getInterpolationWorldTransform(), o.getWorldTransform())) {
+    btVector3 min2, max2;
+    o.getCollisionShape()->getAabb(o.getInterpolationWorldTransform(), min2, max2);
+    min2 -= threshold;
+    max2 += threshold;
+    aabbMin.setMin(min2);
+    aabbMax.setMax(max2);
+  }
+  if (o.isStaticObject() || (aabbMax - aabbMin).length2() < btScalar(1e12))
+    m_broadphasePairCache->setAabb(o.getBroadphaseHandle(), aabbMin, aabbMax, m_dispatcher1);
+  else
+    updateSingleAabb(&o);  // Bullet's own handling of a body flung too far
+}
+
 // ---------------------------------------------------------------- step
 
 bool StepWorld::AnySwept() const {
