@@ -395,5 +395,27 @@ TEST(Raycast, BodyHeldStillIsSeenWithItsGrownCollider) {
   EXPECT_NEAR(hit.point.y, 0.5f, 1e-5f);
 }
 
+// Bullet's broadphase moves a body that holds still into the set of resting pieces after a few
+// steps, and out again once it moves; rays must find it in either set, each step of the way.
+TEST(Raycast, BodyComingToRestAndMovingOnIsFoundInEveryStep) {
+  Scene s;
+  auto* ground = s.Static<BoxCollider>({0, -0.5f, 0});
+  ground->size = {50, 1, 50};
+  GameObject* o = s.engine.CreateObject("floating");
+  auto* body = o->AddComponent<Rigidbody>();
+  body->useGravity = false;
+  o->AddComponent<BoxCollider>();
+  body->SetPosition({0, 5, 0});
+  RaycastHit hit;
+  for (int frame = 0; frame < 12; ++frame) {
+    if (frame == 8) body->SetVelocity({2, 0, 0});
+    s.run.RunFrames(1);
+    const Vector3 at = body->transform.Position();
+    ASSERT_TRUE(s.physics.Raycast({at.x, 10, at.z}, Vector3::Down(), hit, 20)) << "frame " << frame;
+    EXPECT_EQ(hit.rigidbody, body) << "frame " << frame;
+    EXPECT_EQ(s.physics.RaycastAll({at.x, 10, at.z}, Vector3::Down(), 20).size(), 2u) << "frame " << frame;
+  }
+}
+
 }  // namespace
 }  // namespace sl

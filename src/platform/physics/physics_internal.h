@@ -285,7 +285,13 @@ struct PhysicsWorld::Impl {
   // touches the broadphase by hand (outside Step, Detach, Add/RemoveFromWorld, PlaceFromTransform)
   // must call TreeChanged too.
   std::uint64_t treeVersion = 0;
-  void TreeChanged() { ++treeVersion; }
+  void TreeChanged() {
+    ++treeVersion;
+    ++restingSetVersion;
+  }
+  // Rises with treeVersion, except for a step that left the broadphase's resting set (pieces that
+  // have not moved for a while) as it was: see StepAndTrack.
+  std::uint64_t restingSetVersion = 0;
 
   // Queries. A small tree's leaves that a ray could hit, in the order of Bullet's walk, are
   // listed once per treeVersion; a big tree is walked per ray on a kept stack.
@@ -299,6 +305,7 @@ struct PhysicsWorld::Impl {
   std::vector<RayTarget> rayTargets[2];  // per broadphase set
   bool rayListed[2] = {false, false};    // whether the set's leaves are listed
   std::uint64_t rayTargetsVersion = ~std::uint64_t{0};
+  std::uint64_t rayRestingVersion = ~std::uint64_t{0};  // restingSetVersion of rayTargets[1]
   std::vector<const btDbvtNode*> rayStack;
   // The last ray's direction as given and what was worked out from it: a car's wheels cast along
   // the same axis one after the other.

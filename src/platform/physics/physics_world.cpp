@@ -489,12 +489,18 @@ void PhysicsWorld::Impl::Step(float dt) {
   PollColliders();
   SyncStructure();
   for (Rigidbody::State* s : bodies) PreStep(*s, dt);
+  // The resting set changes in a step only by Bullet's broadphase: it optimises the set while
+  // m_fixedleft is above zero (and sets it so whenever pieces come to rest), and moves a piece
+  // out of it when its bounds change, which leaves the set smaller unless another came to rest.
+  const btDbvtBroadphase& bp = broadphase;
+  const int fixedLeft = bp.m_fixedleft, resting = bp.m_sets[1].m_leaves;
   world.stepSimulation(dt, 0);
   for (Rigidbody::State* s : bodies)
     if (s->inWorld && !s->owner.IsKinematic()) WriteBack(*s);
   // Fresh bounds for queries made before the next step.
   world.updateAabbs();
-  TreeChanged();
+  ++treeVersion;
+  if (fixedLeft > 0 || bp.m_fixedleft > 0 || bp.m_sets[1].m_leaves != resting) ++restingSetVersion;
   CollectContacts();
   DispatchEvents();
 }

@@ -330,6 +330,8 @@ bool UnrotatedBox(const RayShape& shape, const btTransform& pose) {
 void PhysicsWorld::Impl::ListRayTargets() {
   if (rayStack.empty()) rayStack.resize(64);
   for (int k = 0; k < 2; ++k) {
+    // The resting set's list is good while the set is as it was.
+    if (k == 1 && rayRestingVersion == restingSetVersion) continue;
     const btDbvt& set = broadphase.m_sets[k];
     std::vector<RayTarget>& list = rayTargets[k];
     list.clear();
@@ -361,6 +363,7 @@ void PhysicsWorld::Impl::ListRayTargets() {
     }
   }
   rayTargetsVersion = treeVersion;
+  rayRestingVersion = restingSetVersion;
 }
 
 bool PhysicsWorld::Impl::Ray(Vector3 origin, Vector3 direction, float maxDistance, LayerMask mask,
