@@ -395,9 +395,10 @@ TEST(Raycast, BodyHeldStillIsSeenWithItsGrownCollider) {
   EXPECT_NEAR(hit.point.y, 0.5f, 1e-5f);
 }
 
-// Bullet's broadphase moves a body that holds still into the set of resting pieces after a few
-// steps, and out again once it moves; rays must find it in either set, each step of the way.
-TEST(Raycast, BodyComingToRestAndMovingOnIsFoundInEveryStep) {
+// Bullet's broadphase moves pieces that have not moved for a few steps (the ground here) into a set
+// of resting pieces; rays must find the body and the ground in every step, once each, while that
+// set changes under them and while it stays as it is.
+TEST(Raycast, PiecesComingToRestAreFoundInEveryStepOnceEach) {
   Scene s;
   auto* ground = s.Static<BoxCollider>({0, -0.5f, 0});
   ground->size = {50, 1, 50};
@@ -408,7 +409,7 @@ TEST(Raycast, BodyComingToRestAndMovingOnIsFoundInEveryStep) {
   body->SetPosition({0, 5, 0});
   RaycastHit hit;
   for (int frame = 0; frame < 12; ++frame) {
-    if (frame == 8) body->SetVelocity({2, 0, 0});
+    if (frame == 6) body->SetVelocity({2, 0, 0});
     s.run.RunFrames(1);
     const Vector3 at = body->transform.Position();
     ASSERT_TRUE(s.physics.Raycast({at.x, 10, at.z}, Vector3::Down(), hit, 20)) << "frame " << frame;
