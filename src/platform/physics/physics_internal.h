@@ -105,14 +105,12 @@ class CompoundShape : public btCompoundShape {
 class StepWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override;  // in the step, and by the world after it for queries
 
  protected:
   void predictUnconstraintMotion(btScalar dt) override;
   void createPredictiveContacts(btScalar dt) override;
   void integrateTransforms(btScalar dt) override;
-
- public:
-  void updateAabbs() override;
 
  private:
   void UpdateAabb(btCollisionObject& o);
@@ -290,11 +288,12 @@ struct PhysicsWorld::Impl {
     ++restingSetVersion;
   }
   // Rises with treeVersion, except for a step that left the broadphase's resting set (pieces that
-  // have not moved for a while) as it was: see StepAndTrack.
+  // have not moved for a while, m_sets[1]) as it was: see Step.
   std::uint64_t restingSetVersion = 0;
 
   // Queries. A small tree's leaves that a ray could hit, in the order of Bullet's walk, are
-  // listed once per treeVersion; a big tree is walked per ray on a kept stack.
+  // listed once per treeVersion (the resting set's once per restingSetVersion); a big tree is
+  // walked per ray on a kept stack.
   struct RayTarget {
     btVector3 bounds[2];  // the leaf's volume, min and max
     const btCollisionObject* object;
