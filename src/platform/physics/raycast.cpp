@@ -2,9 +2,9 @@
 // Bullet's convex ray test is iterative and loses centimetres on long boxes in single precision;
 // a slab test in the shape's frame stays exact wherever the road is.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "platform/core/game_object.h"
@@ -370,7 +370,9 @@ bool PhysicsWorld::Impl::Ray(Vector3 origin, Vector3 direction, float maxDistanc
                              const Rigidbody* ignore, RaycastHit* nearest, std::vector<RaycastHit>* all) {
   SyncStructure();
   RayDirection& rd = lastRayDirection;
-  if (!rd.set || std::memcmp(&rd.given, &direction, sizeof direction) != 0) {
+  auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+  if (!rd.set || bits(rd.given.x) != bits(direction.x) || bits(rd.given.y) != bits(direction.y) ||
+      bits(rd.given.z) != bits(direction.z)) {
     rd.given = direction;
     rd.unit = direction.Normalized();
     const btVector3 unit = ToBt(rd.unit);

@@ -1,5 +1,7 @@
 // The dynamics world's step and the bodies' bounds, with work Bullet would repeat for the same
 // inputs left out. Every shortcut compares all the inputs bit for bit, so results do not change.
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/physics/physics_internal.h"
@@ -8,10 +10,21 @@ namespace sl::physics_detail {
 
 namespace {
 
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
+// Bit patterns, all four lanes (Bullet's vectors carry a fourth): +0 and −0 differ, a NaN equals
+// itself.
+bool SameBits(const btVector3& a, const btVector3& b) {
+  std::uint64_t x[2], y[2];
+  std::memcpy(x, a.m_floats, sizeof x);
+  std::memcpy(y, b.m_floats, sizeof y);
+  return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
 }
+
+bool SameBits(const btTransform& a, const btTransform& b) {
+  return SameBits(a.getOrigin(), b.getOrigin()) && SameBits(a.getBasis()[0], b.getBasis()[0]) &&
+         SameBits(a.getBasis()[1], b.getBasis()[1]) && SameBits(a.getBasis()[2], b.getBasis()[2]);
+}
+
+bool SameBits(btScalar a, btScalar b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
 }  // namespace
 
