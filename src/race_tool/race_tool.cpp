@@ -599,7 +599,7 @@ nlohmann::json RacerJson(const RacerSlip& r) {
           {"time", OptionalNumber(r.time)},
           {"top_speed", r.topSpeedKmh},
           {"top_speed_readout", r.topSpeedReadout},
-          {"splits", splits}};
+          {"splits", std::move(splits)}};
 }
 
 nlohmann::json SlipJson(const TimeSlip& s) {
@@ -621,10 +621,10 @@ nlohmann::json SlipJson(const TimeSlip& s) {
           {"handed_over", s.handedOver},
           {"margin", OptionalNumber(s.Margin())},
           {"launch", {{"perfect", s.perfectLaunch}}},
-          {"shifts", shifts},
+          {"shifts", std::move(shifts)},
           {"refused_shifts", s.refusedShifts},
           {"player", RacerJson(s.player)},
-          {"rival", rival}};
+          {"rival", std::move(rival)}};
 }
 
 }  // namespace
