@@ -287,7 +287,17 @@ HeadlessRace::HeadlessRace(std::shared_ptr<const GameplayContent> content, RaceS
 HeadlessRace::~HeadlessRace() { ResetRaceSessionStatics(); }
 
 GameManager* HeadlessRace::Race() const { return sceneStart_ >= 0 ? GameManager::GM.Get() : nullptr; }
-UIController* HeadlessRace::Interface() const { return sceneStart_ >= 0 ? UIController::Loaded() : nullptr; }
+UIController* HeadlessRace::Interface() const {
+  if (sceneStart_ < 0) return nullptr;
+  // The drivers ask several times a frame. While the controller found last is alive and still the
+  // loaded one, it is the answer Loaded() would give.
+  UIController* ui = interface_.Get();
+  if (!ui || RaceInterface::UC.Get() != static_cast<RaceInterface*>(ui)) {
+    interface_ = UIController::Loaded();
+    ui = interface_.Get();
+  }
+  return ui;
+}
 sl::GameObject* HeadlessRace::PlayerCar() const {
   const GameManager* gm = Race();
   return gm ? gm->Current_Car.Get() : nullptr;
@@ -336,29 +346,35 @@ void HeadlessRace::TapGearDown() { TapButton(kGearDownButton); }
 
 void HeadlessRace::TapButton(std::string name) { taps_.push_back(std::move(name)); }
 
-namespace {
-
-/// Where a button is on the screen (its centre), or nullopt when it has no rect.
-std::optional<sl::Vector2> ScreenPointOf(const sl::Engine& engine, std::string_view name) {
-  const sl::GameObject* o = engine.FindIncludingInactive(name);
+std::optional<sl::Vector2> HeadlessRace::ScreenPointOf(std::string_view name) {
+  // Objects are only ever appended to the engine's list, so the first one of a name stays the
+  // first while it lives, is not being destroyed and keeps its name.
+  auto known = std::find_if(buttons_.begin(), buttons_.end(), [name](const auto& b) { return b.first == name; });
+  const sl::GameObject* o = known != buttons_.end() ? known->second.Get() : nullptr;
+  if (!o || o->IsDestroyPending() || o->name != name) {
+    sl::GameObject* found = engine_.FindIncludingInactive(name);
+    if (known != buttons_.end())
+      known->second = found;
+    else
+      buttons_.emplace_back(std::string(name), found);
+    o = found;
+  }
   const sl::UIRect* r = o ? o->GetComponent<sl::UIRect>() : nullptr;
   if (!r) return std::nullopt;
   const auto corners = r->WorldCorners();
   const sl::Vector2 centre = (corners[0] + corners[2]) * 0.5f;
-  return sl::Canvas::CanvasToScreen(engine, centre);
+  return sl::Canvas::CanvasToScreen(engine_, centre);
 }
-
-}  // namespace
 
 void HeadlessRace::FeedInput() {
   sl::Engine& e = engine_;
   sl::Input& in = e.GetInput();
   // A finger on GAS for as long as it is held; taps with the mouse, which the interface ignores on
   // a frame where a finger lands, so a tap then waits a frame.
-  std::vector<sl::Touch> touches = in.Touches();
   bool landed = false;
   if (holding_ != touchDown_) {
-    if (auto at = ScreenPointOf(e, kAcceleratorButton)) {
+    if (auto at = ScreenPointOf(kAcceleratorButton)) {
+      std::vector<sl::Touch> touches = in.Touches();
       if (holding_) {
         touches.push_back({0, *at, {}, sl::TouchPhase::Began});
         landed = true;
@@ -371,7 +387,7 @@ void HeadlessRace::FeedInput() {
     }
   }
   if (!taps_.empty() && !landed) {
-    if (auto at = ScreenPointOf(e, taps_.front())) {
+    if (auto at = ScreenPointOf(taps_.front())) {
       in.SetMousePosition(*at);
       in.PressMouse(0);
       in.ReleaseMouse(0);
@@ -583,7 +599,7 @@ nlohmann::json RacerJson(const RacerSlip& r) {
           {"time", OptionalNumber(r.time)},
           {"top_speed", r.topSpeedKmh},
           {"top_speed_readout", r.topSpeedReadout},
-          {"splits", splits}};
+          {"splits", std::move(splits)}};
 }
 
 nlohmann::json SlipJson(const TimeSlip& s) {
@@ -605,10 +621,10 @@ nlohmann::json SlipJson(const TimeSlip& s) {
           {"handed_over", s.handedOver},
           {"margin", OptionalNumber(s.Margin())},
           {"launch", {{"perfect", s.perfectLaunch}}},
-          {"shifts", shifts},
+          {"shifts", std::move(shifts)},
           {"refused_shifts", s.refusedShifts},
           {"player", RacerJson(s.player)},
-          {"rival", rival}};
+          {"rival", std::move(rival)}};
 }
 
 }  // namespace

@@ -222,6 +222,8 @@ class HeadlessRace {
   };
   void FeedInput();
   void Observe();
+  /// Where the button named `name` is on the screen (its centre), or nullopt when it has no rect.
+  std::optional<sl::Vector2> ScreenPointOf(std::string_view name);
   static std::vector<Split> Splits(const std::vector<Sample>& samples, bool rival, double origin);
 
   std::shared_ptr<const GameplayContent> content_;
@@ -236,6 +238,11 @@ class HeadlessRace {
   bool holding_ = false, touchDown_ = false;
   std::deque<std::string> taps_;  ///< buttons still to tap, one a frame
   int gearUpTaps_ = 0;
+  /// The buttons found by name so far: the engine's search walks every object, and the hands
+  /// look for the same few again and again.
+  std::vector<std::pair<std::string, sl::Ref<sl::GameObject>>> buttons_;
+  /// The interface last found loaded: its type check is not made again while it stays loaded.
+  mutable sl::Ref<UIController> interface_;
 
   // Readings.
   std::vector<Sample> samples_;

@@ -213,9 +213,13 @@ void BuildSpectators(sl::Engine& e) {
               if (GameObject* b = body.Get()) b->transform.SetLocalPosition({0, y, 0});
             };
           };
-          const std::string clip = "Cheer " + std::to_string(cheer);
-          animator->AddClip({clip, period, true, {{0.001f, at(hop)}, {period * 0.5f, at(0)}}});
-          animator->BindInteger("i", cheer, clip);
+          sl::AnimationClipDef clip{"Cheer " + std::to_string(cheer), period, true, {}};
+          // Moved in one by one: a list in braces would copy each call and what it holds.
+          clip.events.reserve(2);
+          clip.events.push_back({0.001f, at(hop)});
+          clip.events.push_back({period * 0.5f, at(0)});
+          animator->BindInteger("i", cheer, clip.name);
+          animator->AddClip(std::move(clip));
         }
         fan->AddComponent<Audience>();
       }

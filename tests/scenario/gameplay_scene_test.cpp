@@ -549,6 +549,30 @@ TEST(GameplayScene, ThePanelButtonsReachTheInterfaceController) {
   EXPECT_NE(s.ui()._go_Lifetimer->GetComponent<LifeTimer>(), nullptr);
 }
 
+TEST(GameplayScene, ATapFindsItsButtonByTheNameItHasAtTheTap) {
+  Scene s(3);
+  sl::Engine& e = s.engine();
+  s.race.TapButton("Level_Start");
+  s.race.Frame(s.hands);
+  const auto tapPause = [&] {
+    s.race.TapButton("Btn_Pause");
+    s.race.Frame(s.hands);
+    const bool paused = HeadlessRace::Shown(s.ui().Level_Pause);
+    if (paused) {
+      s.race.TapButton("Btn_Resume");
+      for (int i = 0; i < 3; ++i) s.race.Frame(s.hands);
+    }
+    return paused;
+  };
+  ASSERT_TRUE(tapPause());
+  sl::GameObject* pause = e.FindIncludingInactive("Btn_Pause");
+  ASSERT_NE(pause, nullptr);
+  pause->name = "Btn_Pause (old)";
+  EXPECT_FALSE(tapPause()) << "no button has the name any more";
+  pause->name = "Btn_Pause";
+  EXPECT_TRUE(tapPause()) << "the button has its name back";
+}
+
 /// Races with the keyboard only: holds W from the countdown on, starts with Return once the
 /// launch needle is in the green, and taps Space as "SHIFT NOW!" comes up.
 class KeyboardHands : public RaceDriver {

@@ -389,6 +389,11 @@ fs::path MoveAside(const fs::path& path, std::string& error) {
 }  // namespace
 
 std::unique_ptr<SqliteStore> SqliteStore::Open(const fs::path& file) {
+  // SQLite would set aside room for 20 pages of cache at the first read, writing into every one,
+  // where our file has a few: pages are allocated as they are read instead. Only possible before
+  // SQLite starts, and only settings: if it has started already, it keeps its own.
+  static const int noBulkCache = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+  static_cast<void>(noBulkCache);
   const std::string shown = file.string();
   auto inMemory = [&](OpenResult result, std::string problem, std::string_view what) {
     debug::Log(fmt::format("progress store {} {}; progress will not be saved this session", shown, what));
