@@ -346,6 +346,27 @@ TEST(Wheel, CamberFollowsItsCurveEditedAtAnUnchangedTravel) {
   EXPECT_NE(s.camberAngle, -4 + 10 * travel);
 }
 
+TEST(Wheel, ASolidAxleCambersAlongTheLineBetweenItsRimsUntilTheOppositeWheelIsOff) {
+  testing::DragStrip strip;
+  sl::GameObject* car = strip.AddCar(testing::ShippedCars()[0]);
+  auto* vp = car->GetComponent<VehicleParent>();
+  Wheel& left = *vp->wheels[2].Get();
+  Wheel& right = *vp->wheels[3].Get();
+  Suspension& s = *left.suspensionParent.Get();
+  ASSERT_EQ(s.oppositeWheel.Get(), right.suspensionParent.Get());
+  s.solidAxleCamber = true;
+  s.camberCurve = sl::Curve::Linear(0, 5, 1, 5);  // far from the camber of a level axle
+  strip.run.RunFrames(25);
+
+  const Vector3 d = s.transform.InverseTransformDirection(right.rim->Position() - left.rim->Position()).Normalized();
+  EXPECT_NEAR(s.camberAngle, std::atan2(d.z, d.y) * sl::mathf::kRad2Deg + 90, 1e-3f);
+  EXPECT_GT(std::fabs(s.camberAngle - 5), 1);
+
+  right.connected = false;
+  strip.run.RunFrames(1);
+  EXPECT_EQ(s.camberAngle, s.camberCurve.Evaluate(left.travelDist));
+}
+
 TEST(Wheel, OddAuthoringStaysFinite) {
   struct Case {
     const char* name;
