@@ -123,6 +123,25 @@ TEST(Wheel, DriveTorquePullsTheWheelSpeedTowardsTheTarget) {
   }
 }
 
+TEST(Wheel, BrakingPullsTheDrivenSpeedToZeroAndAddsToTheSecondPull) {
+  // T = lerp(lerp(raw, target, clamp(torque)), 0, brake), current = lerp(raw, T, clamp(torque + brake)).
+  const struct { float torque, brake; } cases[] = {{0.25f, 0.5f}, {0, 0.5f}, {1, 0.5f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "torque " << c.torque << ", brake " << c.brake);
+    WheelRig rig({});
+    rig.suspension->brakeForce = c.brake;
+    rig.vp->SetBrake(1);
+    rig.Drive(3000, c.torque);
+    rig.StepAt({0, 0, 5});
+    const Wheel& w = *rig.wheel;
+    ASSERT_TRUE(w.grounded);
+    ASSERT_GT(w.rawRPM, 100);
+    const float toTarget = w.rawRPM + (3000 - w.rawRPM) * c.torque;
+    const float braked = toTarget * (1 - c.brake);
+    EXPECT_NEAR(w.currentRPM, w.rawRPM + (braked - w.rawRPM) * std::fmin(1.0f, c.torque + c.brake), 0.01f);
+  }
+}
+
 TEST(Wheel, TheRimSpinsWhileWatchedOrWhileAColliderRidesOnIt) {
   // Unwatched, nothing but a collider on the rim reads its spin, so only then does it still turn.
   const struct {
