@@ -64,24 +64,28 @@ void Suspension::SizeHardCollider(const Wheel& w) {
   capsule->MarkShapeChanged();
 }
 
+bool Suspension::SolidAxleCamber(const Wheel& w) {
+  const Suspension* other = oppositeWheel.Get();
+  const Wheel* otherWheel = other ? other->wheel.Get() : nullptr;
+  if (!otherWheel || !otherWheel->connected || !w.rim || !otherWheel->rim) return false;
+  const Vector3 d = transform.InverseTransformDirection(otherWheel->rim->Position() - w.rim->Position()).Normalized();
+  camberAngle = std::atan2(d.z, d.y) * mathf::kRad2Deg + 90;
+  return true;
+}
+
+// Asked every physics step and every frame: the usual path (no solid axle, the same travel) is
+// kept small enough to go inline.
 void Suspension::UpdateCamber(const Wheel* w) {
   if (!w) return;
   // The opposite wheel only matters to a solid axle: it is looked up only then.
-  const Suspension* other = solidAxleCamber ? oppositeWheel.Get() : nullptr;
-  const Wheel* otherWheel = other ? other->wheel.Get() : nullptr;
-  if (otherWheel && otherWheel->connected && w->rim && otherWheel->rim) {
-    const Vector3 d =
-        transform.InverseTransformDirection(otherWheel->rim->Position() - w->rim->Position()).Normalized();
-    camberAngle = std::atan2(d.z, d.y) * mathf::kRad2Deg + 90;
-  } else {
-    if (!camberKept_ || camberVersion_ != camberCurve.Version() || !mathf::SameBits(camberTravel_, w->travelDist)) {
-      camberKept_ = true;
-      camberVersion_ = camberCurve.Version();
-      camberTravel_ = w->travelDist;
-      camberValue_ = camberCurve.Evaluate(w->travelDist);
-    }
-    camberAngle = camberValue_;
+  if (solidAxleCamber && SolidAxleCamber(*w)) return;
+  if (!camberKept_ || camberVersion_ != camberCurve.Version() || !mathf::SameBits(camberTravel_, w->travelDist)) {
+    camberKept_ = true;
+    camberVersion_ = camberCurve.Version();
+    camberTravel_ = w->travelDist;
+    camberValue_ = camberCurve.Evaluate(w->travelDist);
   }
+  camberAngle = camberValue_;
 }
 
 void Suspension::UpdateSpringVectors() {

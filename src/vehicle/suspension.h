@@ -91,6 +91,9 @@ class Suspension : public sl::Component {
 
  private:
   void UpdateCamber(const Wheel* w);
+  /// The camber a solid axle gives, from the line to the opposite rim; false (nothing set)
+  /// without an opposite connected wheel and both rims.
+  bool SolidAxleCamber(const Wheel& w);
   void UpdateSpringVectors();
   void SizeHardCollider(const Wheel& w);
   float colliderRadius_ = -1, colliderWidth_ = -1;

@@ -219,7 +219,9 @@ void Wheel::ApplyDrive(const StepParts& p) {
   float t = mathf::Lerp(rawRPM, actualTargetRPM, k1);
   t = mathf::Lerp(t, 0, mathf::FMax(brake, e));
   float k2 = brake + actualTorque + e;
-  if (use) k2 = EvaluateTorque(k2);
+  // Without brakes k2 is the torque itself (bit for bit), whose response k1 already holds: the
+  // response reads nothing that changed since.
+  if (use) k2 = mathf::SameBits(k2, actualTorque) ? k1 : EvaluateTorque(k2);
   currentRPM = mathf::Lerp(rawRPM, t, k2);
   drive->feedbackRPM = mathf::Lerp(currentRPM, rawRPM, feedbackRpmBias);
 }

@@ -123,6 +123,25 @@ TEST(Wheel, DriveTorquePullsTheWheelSpeedTowardsTheTarget) {
   }
 }
 
+TEST(Wheel, BrakingPullsTheDrivenSpeedToZeroAndAddsToTheSecondPull) {
+  // T = lerp(lerp(raw, target, clamp(torque)), 0, brake), current = lerp(raw, T, clamp(torque + brake)).
+  const struct { float torque, brake; } cases[] = {{0.25f, 0.5f}, {0, 0.5f}, {1, 0.5f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "torque " << c.torque << ", brake " << c.brake);
+    WheelRig rig({});
+    rig.suspension->brakeForce = c.brake;
+    rig.vp->SetBrake(1);
+    rig.Drive(3000, c.torque);
+    rig.StepAt({0, 0, 5});
+    const Wheel& w = *rig.wheel;
+    ASSERT_TRUE(w.grounded);
+    ASSERT_GT(w.rawRPM, 100);
+    const float toTarget = w.rawRPM + (3000 - w.rawRPM) * c.torque;
+    const float braked = toTarget * (1 - c.brake);
+    EXPECT_NEAR(w.currentRPM, w.rawRPM + (braked - w.rawRPM) * std::fmin(1.0f, c.torque + c.brake), 0.01f);
+  }
+}
+
 TEST(Wheel, TheRimSpinsWhileWatchedOrWhileAColliderRidesOnIt) {
   // Unwatched, nothing but a collider on the rim reads its spin, so only then does it still turn.
   const struct {
@@ -344,6 +363,27 @@ TEST(Wheel, CamberFollowsItsCurveEditedAtAnUnchangedTravel) {
     EXPECT_EQ(s.camberAngle, s.camberCurve.Evaluate(travel));
   }
   EXPECT_NE(s.camberAngle, -4 + 10 * travel);
+}
+
+TEST(Wheel, ASolidAxleCambersAlongTheLineBetweenItsRimsUntilTheOppositeWheelIsOff) {
+  testing::DragStrip strip;
+  sl::GameObject* car = strip.AddCar(testing::ShippedCars()[0]);
+  auto* vp = car->GetComponent<VehicleParent>();
+  Wheel& left = *vp->wheels[2].Get();
+  Wheel& right = *vp->wheels[3].Get();
+  Suspension& s = *left.suspensionParent.Get();
+  ASSERT_EQ(s.oppositeWheel.Get(), right.suspensionParent.Get());
+  s.solidAxleCamber = true;
+  s.camberCurve = sl::Curve::Linear(0, 5, 1, 5);  // far from the camber of a level axle
+  strip.run.RunFrames(25);
+
+  const Vector3 d = s.transform.InverseTransformDirection(right.rim->Position() - left.rim->Position()).Normalized();
+  EXPECT_NEAR(s.camberAngle, std::atan2(d.z, d.y) * sl::mathf::kRad2Deg + 90, 1e-3f);
+  EXPECT_GT(std::fabs(s.camberAngle - 5), 1);
+
+  right.connected = false;
+  strip.run.RunFrames(1);
+  EXPECT_EQ(s.camberAngle, s.camberCurve.Evaluate(left.travelDist));
 }
 
 TEST(Wheel, OddAuthoringStaysFinite) {

@@ -36,7 +36,8 @@ Vector3 Transform::LossyScale() const {
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
-  const Vector3 inParent = localRotation_ * Vector3::Scale(localScale_, local) + localPosition_;
+  // Multiplying by a scale of 1 changes no bit either.
+  const Vector3 inParent = localRotation_ * (unitScale_ ? local : Vector3::Scale(localScale_, local)) + localPosition_;
   return parent_ ? parent_->TransformPoint(inParent) : inParent;
 }
 
@@ -47,7 +48,7 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
 }
 
 Vector3 Transform::TransformVector(Vector3 local) const {
-  const Vector3 inParent = localRotation_ * Vector3::Scale(localScale_, local);
+  const Vector3 inParent = localRotation_ * (unitScale_ ? local : Vector3::Scale(localScale_, local));
   return parent_ ? parent_->TransformVector(inParent) : inParent;
 }
 
