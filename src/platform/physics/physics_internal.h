@@ -192,13 +192,14 @@ struct PhysicsWorld::Impl {
   ~Impl();
 
   Engine& engine;
-  // Bullet's default pools hold 4,096 manifolds and algorithms, cleared at every world's birth; a
-  // race needs a few dozen, and more than the pool holds come from the heap, so results are the same.
+  // Bullet's default pools hold 4,096 manifolds and algorithms, written through at every world's
+  // birth (fresh pages each); a race has at most four manifolds at once, and more than the pool
+  // holds come from the heap, so results are the same.
   btDefaultCollisionConfiguration config{PoolSizes()};
   static btDefaultCollisionConstructionInfo PoolSizes() {
     btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 256;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    info.m_defaultMaxPersistentManifoldPoolSize = 64;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
     return info;
   }
   btCollisionDispatcher dispatcher{&config};
