@@ -71,7 +71,10 @@ void CameraControl::ChangeCamera() {
 void CameraControl::Start() { Initialize(); }
 
 void CameraControl::FixedUpdate() {
-  if (!GetEngine().Watched()) return;  // the camera's pose is only ever seen
+  if (!GetEngine().Watched()) {  // the camera's pose is only ever seen
+    RestUntilWatched(Hook::FixedUpdate);
+    return;
+  }
   sl::GameObject* car = target.Get();
   const sl::Rigidbody* body = targetBody.Get();
   sl::GameObject* looker = lookObj.Get();

@@ -173,7 +173,10 @@ void Level1CutScene::Start() {
 }
 
 void Level1CutScene::Update() {
-  if (!GetEngine().Watched()) return;  // the orbit is only ever seen
+  if (!GetEngine().Watched()) {  // the orbit is only ever seen
+    RestUntilWatched(Hook::Update);
+    return;
+  }
   sl::Transform* parent = transform.Parent();
   if (!parent) return;
   const float dt = GetEngine().Time().deltaTime;
@@ -185,7 +188,10 @@ void Level1CutScene::Update() {
 }
 
 void Level1CutScene::LateUpdate() {
-  if (!GetEngine().Watched()) return;  // the aim is only ever seen
+  if (!GetEngine().Watched()) {  // the aim is only ever seen
+    RestUntilWatched(Hook::LateUpdate);
+    return;
+  }
   const sl::GameObject* t = target.Get();
   if (!t) return;
   const Vector3 d = t->transform.Position() - transform.Position();

@@ -45,7 +45,19 @@ sl::Sequence loading1Ad(sl::Ref<AdsManager> ads) {
 
 // ---------------------------------------------------------------- creation
 
-UIController* UIController::Loaded() { return dynamic_cast<UIController*>(UC.Get()); }
+UIController* UIController::Loaded() {
+  // Asked several times a frame by whoever drives the interface. The cast is kept for the object
+  // it was made for, held by a Ref: a live one is that very object, not a new one at its address.
+  static sl::Ref<RaceInterface> castFrom;
+  static UIController* castTo = nullptr;
+  RaceInterface* ui = UC.Get();
+  if (!ui) return nullptr;
+  if (castFrom.Get() != ui) {
+    castTo = dynamic_cast<UIController*>(ui);
+    castFrom = ui;
+  }
+  return castTo;
+}
 
 void UIController::Awake() {
   UC = this;

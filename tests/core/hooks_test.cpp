@@ -195,6 +195,41 @@ TEST(Hooks, GetComponentFollowsAddsAndDestroysAfterEarlierLookups) {
   EXPECT_EQ(e.FindObjectsOfType<Base>(), (std::vector<Base*>{second}));
 }
 
+template <int N>
+class Kind : public Component {};
+
+TEST(Hooks, GetComponentAnswersEveryTypeAskedForAsTheListOfAskedTypesGrows) {
+  // Twenty types asked for, in two rounds, with an add between: every answer (found or not) must
+  // come back right, however full the remembered answers are.
+  HeadlessRuntime run;
+  GameObject* o = run.GetEngine().CreateObject("o");
+  auto* k0 = o->AddComponent<Kind<0>>();
+  auto* k7 = o->AddComponent<Kind<7>>();
+  auto* k19 = o->AddComponent<Kind<19>>();
+  const auto ask = [o] {
+    return std::vector<const Component*>{
+        o->GetComponent<Kind<0>>(),  o->GetComponent<Kind<1>>(),  o->GetComponent<Kind<2>>(),
+        o->GetComponent<Kind<3>>(),  o->GetComponent<Kind<4>>(),  o->GetComponent<Kind<5>>(),
+        o->GetComponent<Kind<6>>(),  o->GetComponent<Kind<7>>(),  o->GetComponent<Kind<8>>(),
+        o->GetComponent<Kind<9>>(),  o->GetComponent<Kind<10>>(), o->GetComponent<Kind<11>>(),
+        o->GetComponent<Kind<12>>(), o->GetComponent<Kind<13>>(), o->GetComponent<Kind<14>>(),
+        o->GetComponent<Kind<15>>(), o->GetComponent<Kind<16>>(), o->GetComponent<Kind<17>>(),
+        o->GetComponent<Kind<18>>(), o->GetComponent<Kind<19>>()};
+  };
+  std::vector<const Component*> expected(20, nullptr);
+  expected[0] = k0;
+  expected[7] = k7;
+  expected[19] = k19;
+  EXPECT_EQ(ask(), expected);
+  EXPECT_EQ(ask(), expected) << "answered from what was remembered";
+  auto* k12 = o->AddComponent<Kind<12>>();
+  expected[12] = k12;
+  EXPECT_EQ(ask(), expected) << "an add forgets the remembered misses";
+  run.GetEngine().Destroy(k7);
+  expected[7] = nullptr;
+  EXPECT_EQ(ask(), expected);
+}
+
 TEST(Hooks, AHookSkippedOnceIsCalledAgainOnceItsComponentIsBackInTime) {
   // `early` comes before the poker in creation order, `late` after. Each frame the poker switches
   // them: one that comes back on before its turn in this frame's walk gets its Update now.
@@ -220,6 +255,127 @@ TEST(Hooks, AHookSkippedOnceIsCalledAgainOnceItsComponentIsBackInTime) {
   EXPECT_EQ(count("late.Update"), 2);       // frames 2 and 4
   EXPECT_EQ(count("early.LateUpdate"), 2);  // frames 2 and 4
   EXPECT_EQ(count("late.LateUpdate"), 2);
+}
+
+// A recorder whose Update can rest and be woken from outside, as a component's own calls would.
+class Rester : public Recorder {
+ public:
+  using Recorder::Recorder;
+  bool restUntilWatched = false;
+  bool restNow = false;
+  void Update() override {
+    Recorder::Update();
+    if (!restNow) return;
+    if (restUntilWatched)
+      RestUntilWatched(Hook::Update);
+    else
+      Rest(Hook::Update);
+  }
+  void WakeUp() { Wake(Hook::Update); }
+  bool Resting() const { return IsResting(Hook::Update); }
+};
+
+// The journal's entries of one hook, in the order they ran.
+Journal Only(const Journal& j, const std::string& hook) {
+  Journal out;
+  for (const auto& s : j)
+    if (s.size() > hook.size() && s.ends_with("." + hook)) out.push_back(s);
+  return out;
+}
+
+TEST(Hooks, ARestingHookIsSkippedAndRunsAgainInItsPlaceOnceWoken) {
+  // A waker made before the rester wakes it ahead of its turn: it runs that very frame. One made
+  // after it wakes it past its turn: it runs from the next frame. Either way, between `first` and
+  // `last`, and resting its Update leaves its LateUpdate alone.
+  struct Case {
+    const char* what;
+    bool wakerFirst;
+    bool restAndWakeInOneFrame;  // the hole it left that frame is filled again
+    int framesUntilBack;
+  };
+  for (const Case& c : {Case{"woken ahead of its turn", true, false, 0}, Case{"woken past its turn", false, false, 1},
+                        Case{"rests and is woken in one frame", false, true, 0}}) {
+    SCOPED_TRACE(c.what);
+    HeadlessRuntime run;
+    Engine& e = run.GetEngine();
+    Journal j;
+    e.CreateObject("first")->AddComponent<Recorder>(j, "first");
+    Poker* early = c.wakerFirst ? e.CreateObject("waker")->AddComponent<Poker>() : nullptr;
+    auto* rester = e.CreateObject("rester")->AddComponent<Rester>(j, "rester");
+    Poker* waker = c.wakerFirst ? early : e.CreateObject("waker")->AddComponent<Poker>();
+    e.CreateObject("last")->AddComponent<Recorder>(j, "last");
+    run.RunFrames(1);
+
+    rester->restNow = true;
+    bool wake = false;
+    waker->onUpdate = [&] {
+      if (wake || (c.restAndWakeInOneFrame && rester->Resting())) {
+        rester->restNow = false;
+        rester->WakeUp();
+        wake = false;
+      }
+    };
+    run.RunFrames(1);  // rests in its Update (and, in one case, is woken again after it)
+    j.clear();
+    if (!c.restAndWakeInOneFrame) {
+      run.RunFrames(2);
+      EXPECT_EQ(Only(j, "Update"), (Journal{"first.Update", "last.Update", "first.Update", "last.Update"}));
+      EXPECT_EQ(Only(j, "LateUpdate"), (Journal{"first.LateUpdate", "rester.LateUpdate", "last.LateUpdate",
+                                                "first.LateUpdate", "rester.LateUpdate", "last.LateUpdate"}));
+      j.clear();
+      wake = true;
+    }
+    Journal expected;
+    for (int f = 0; f < c.framesUntilBack; ++f) expected.insert(expected.end(), {"first.Update", "last.Update"});
+    for (int f = 0; f < 2; ++f) expected.insert(expected.end(), {"first.Update", "rester.Update", "last.Update"});
+    run.RunFrames(c.framesUntilBack + 2);
+    EXPECT_EQ(Only(j, "Update"), expected);
+    EXPECT_FALSE(rester->Resting());
+  }
+}
+
+TEST(Hooks, RestingOutlastsDisablingAndRestingUntilWatchedEndsWhenTheEngineIsWatched) {
+  HeadlessRuntime run;
+  Engine& e = run.GetEngine();
+  Journal j;
+  auto* watcher = e.CreateObject("watcher")->AddComponent<Poker>();
+  auto* rester = e.CreateObject("rester")->AddComponent<Rester>(j, "rester");
+  rester->restUntilWatched = true;
+  rester->restNow = true;
+  run.RunFrames(2);
+  EXPECT_EQ(Only(j, "Update").size(), 2u) << "watched: the work is due, so it does not rest";
+  EXPECT_FALSE(rester->Resting());
+
+  e.SetWatched(false);
+  run.RunFrames(1);
+  EXPECT_TRUE(rester->Resting());
+  rester->SetEnabled(false);
+  rester->SetEnabled(true);
+  rester->gameObject.SetActive(false);
+  rester->gameObject.SetActive(true);
+  j.clear();
+  run.RunFrames(3);
+  EXPECT_EQ(Only(j, "Update"), Journal{});
+  EXPECT_EQ(Only(j, "LateUpdate").size(), 3u);
+
+  // Watched from a hook ahead of its turn: back this very frame.
+  rester->restNow = false;
+  watcher->onUpdate = [&] { e.SetWatched(true); };
+  run.RunFrames(1);
+  EXPECT_EQ(Only(j, "Update"), Journal{"rester.Update"});
+  EXPECT_FALSE(rester->Resting());
+
+  // A plain rest is not ended by the engine becoming watched.
+  watcher->onUpdate = nullptr;
+  rester->restUntilWatched = false;
+  rester->restNow = true;
+  run.RunFrames(1);
+  rester->restNow = false;
+  e.SetWatched(false);
+  e.SetWatched(true);
+  j.clear();
+  run.RunFrames(2);
+  EXPECT_EQ(Only(j, "Update"), Journal{});
 }
 
 TEST(Hooks, FindAndTagsSeeOnlyActiveObjects) {

@@ -39,6 +39,31 @@ TEST(Presentation, OneShotsLayerOverTheClipWithoutReplacingIt) {
   EXPECT_TRUE(src->OneShots().empty());
 }
 
+TEST(Presentation, AnIdleSourceMovesAgainOnPlayUnPauseOrAOneShot) {
+  // An idle source leaves the frame walk; each of these must bring it back the frame it is called.
+  HeadlessRuntime run(0.1f);
+  auto* src = run.GetEngine().CreateObject("a")->AddComponent<AudioSource>();
+  src->clip = MakeClip("engine", 10);
+  run.RunFrames(2);
+  src->Play();
+  run.RunFrames(1);
+  EXPECT_FLOAT_EQ(src->PlaybackTime(), 0.1f);
+  src->Pause();
+  run.RunFrames(2);
+  EXPECT_FLOAT_EQ(src->PlaybackTime(), 0.1f);
+  src->UnPause();
+  run.RunFrames(1);
+  EXPECT_FLOAT_EQ(src->PlaybackTime(), 0.2f);
+  src->Stop();
+  run.RunFrames(2);
+  src->PlayOneShot(MakeClip("crash", 0.25f));
+  run.RunFrames(2);
+  ASSERT_EQ(src->OneShots().size(), 1u);
+  EXPECT_NEAR(src->OneShots()[0].remaining, 0.05f, 1e-5f);
+  run.RunFrames(1);
+  EXPECT_TRUE(src->OneShots().empty());
+}
+
 TEST(Presentation, AnimatorFiresEventsOncePerPassAndFollowsSpeed) {
   HeadlessRuntime run(0.1f);
   auto* anim = run.GetEngine().CreateObject("a")->AddComponent<Animator>();
@@ -67,6 +92,9 @@ TEST(Presentation, ParticleSystemEmitsAtItsRateUntilStoppedOrDone) {
   run.RunFrames(10);
   EXPECT_FALSE(ps->IsPlaying());
   EXPECT_NEAR(ps->EmittedCount(), 10.0, 1e-3);
+  ps->Play();  // after frames of standing idle
+  run.RunFrames(2);
+  EXPECT_NEAR(ps->EmittedCount(), 14.0, 1e-3);
 }
 
 TEST(Presentation, MainCameraPrefersTheTaggedOne) {

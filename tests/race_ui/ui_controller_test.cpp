@@ -475,5 +475,31 @@ TEST(UIControllerButtons, LevelStartAndFocusButtons) {
   EXPECT_FALSE(focus->ActiveSelf());
 }
 
+// An interface of the race that is no UIController.
+class OtherInterface : public RaceInterface {
+ public:
+  void LevelComplete() override {}
+  void LevelFail() override {}
+  void Restrict_() override {}
+};
+
+TEST(UIControllerLoaded, FollowsWhateverInterfaceIsLoaded) {
+  sl::HeadlessRuntime run;
+  sl::Engine& e = run.GetEngine();
+  auto* first = e.CreateObject("first")->AddComponent<UIController>();
+  EXPECT_EQ(UIController::Loaded(), first);
+  auto* plain = e.CreateObject("plain")->AddComponent<OtherInterface>();
+  RaceInterface::UC = plain;
+  EXPECT_EQ(UIController::Loaded(), nullptr) << "an interface that is no controller";
+  RaceInterface::UC = first;
+  EXPECT_EQ(UIController::Loaded(), first);
+  e.Destroy(&first->gameObject);
+  run.RunFrames(1);
+  EXPECT_EQ(UIController::Loaded(), nullptr);
+  auto* second = e.CreateObject("second")->AddComponent<UIController>();
+  EXPECT_EQ(UIController::Loaded(), second);
+  RaceInterface::UC = nullptr;
+}
+
 }  // namespace
 }  // namespace game

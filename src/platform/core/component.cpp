@@ -38,7 +38,38 @@ Component::Component() : gameObject(TakeOwner()), transform(gameObject.transform
 
 Component::~Component() = default;
 
-void Component::ReportLive() { GetEngine().SetWalking(*this, live_); }
+void Component::ReportLive() { GetEngine().SetWalking(*this, kNoFixedUpdate | kNoUpdate | kNoLateUpdate); }
+
+void Component::LeaveForGood(unsigned char hook) {
+  emptyHooks_ |= hook;
+  GetEngine().SetWalking(*this, hook);
+}
+
+void Component::Rest(Hook hook) {
+  const auto bit = static_cast<unsigned char>(hook);
+  watchWakes_ &= static_cast<unsigned char>(~bit);
+  if ((restingHooks_ & bit) != 0) return;
+  restingHooks_ |= bit;
+  GetEngine().SetWalking(*this, bit);
+}
+
+void Component::RestUntilWatched(Hook hook) {
+  if (GetEngine().Watched()) return;  // the work is due now
+  Rest(hook);
+  watchWakes_ |= static_cast<unsigned char>(hook);
+  if (!watchListed_) {
+    watchListed_ = true;
+    GetEngine().WakeWhenWatched(*this);
+  }
+}
+
+void Component::Wake(Hook hook) {
+  const auto bit = static_cast<unsigned char>(hook);
+  watchWakes_ &= static_cast<unsigned char>(~bit);
+  if ((restingHooks_ & bit) == 0) return;
+  restingHooks_ &= static_cast<unsigned char>(~bit);
+  GetEngine().SetWalking(*this, bit);
+}
 
 void Component::MarkDestroyPending() {
   destroyPending_ = true;

@@ -76,9 +76,9 @@ class Component : public Lifetime {
   virtual void Start() {}
   // The per-frame hooks' own versions only note that the class has none: the frame loop then
   // stops calling that hook on this component. So an override never calls Component's version.
-  virtual void FixedUpdate() { emptyHooks_ |= kNoFixedUpdate; }
-  virtual void Update() { emptyHooks_ |= kNoUpdate; }
-  virtual void LateUpdate() { emptyHooks_ |= kNoLateUpdate; }
+  virtual void FixedUpdate() { LeaveForGood(kNoFixedUpdate); }
+  virtual void Update() { LeaveForGood(kNoUpdate); }
+  virtual void LateUpdate() { LeaveForGood(kNoLateUpdate); }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationQuit() {}
@@ -90,6 +90,19 @@ class Component : public Lifetime {
  protected:
   /// Components are made by GameObject::AddComponent only; the owner is taken from there.
   Component();
+
+  // Resting: a per-frame hook with nothing to do for a while takes its component out of that
+  // hook's walk, so the frame loop neither calls it nor steps over it. Rest only when the hook,
+  // called now, would change nothing, and wake it from whatever gives it work again (a call on the
+  // component, the engine becoming watched) before that work is due. Woken, it is back in its place
+  // in creation order: a walk that has not yet reached it calls it this frame. Resting outlasts
+  // disabling and deactivation; only Wake ends it.
+  enum class Hook : unsigned char { FixedUpdate = 1, Update = 2, LateUpdate = 4 };  // = the kNo* bits
+  void Rest(Hook hook);
+  /// Like Rest, and Engine::SetWatched(true) wakes it: for work that only someone watching sees.
+  void RestUntilWatched(Hook hook);
+  void Wake(Hook hook);
+  bool IsResting(Hook hook) const { return (restingHooks_ & static_cast<unsigned char>(hook)) != 0; }
 
  private:
   friend class GameObject;
@@ -118,12 +131,16 @@ class Component : public Lifetime {
     }
   }
   void ReportLive();  // tells the engine's walks
+  void LeaveForGood(unsigned char hook);
 
   // Per-frame hooks this component's class does not implement, as found by calling them once.
   enum : unsigned char { kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4 };
   Engine& engine_;  // its object's, kept here: per-frame hooks ask for it all the time
   unsigned char emptyHooks_ = 0;
-  std::uint64_t order_ = 0;  // creation order, given by Engine::Register
+  unsigned char restingHooks_ = 0;  // Hook bits out of their walks until Wake
+  unsigned char watchWakes_ = 0;    // those of restingHooks_ that SetWatched(true) wakes
+  bool watchListed_ = false;        // on the engine's list for SetWatched(true)
+  std::uint64_t order_ = 0;         // creation order, given by Engine::Register
   bool live_ = false;
   bool enabled_ = true;
   bool awoken_ = false;

@@ -46,7 +46,7 @@ Engine::~Engine() {
 //     frame; input edges cleared; due timed destroys; deferred destruction; a pending scene load.
 // "Every" hook means every live component (started, enabled, active, not being destroyed) in
 // creation order, checked as its turn comes; the walks keep lists of exactly those (walks_) and
-// never visit a component whose class leaves that hook empty.
+// never visit a component whose class leaves that hook empty or that rests it (Component::Rest).
 void Engine::Frame(float realDeltaSeconds) {
   const float real = std::isfinite(realDeltaSeconds) ? std::max(0.0f, realDeltaSeconds) : 0.0f;
   time_.frameCount += 1;
@@ -70,7 +70,7 @@ void Engine::Frame(float realDeltaSeconds) {
     time_.inFixedStep = true;
     time_.time = time_.fixedTime;
     time_.deltaTime = time_.fixedDeltaTime;
-    ForEachLive(kFixedWalk, Component::kNoFixedUpdate, [](Component& c) { c.FixedUpdate(); });
+    ForEachLive(kFixedWalk, [](Component& c) { c.FixedUpdate(); });
     for (std::size_t k = 0; k < systems_.size(); ++k) systems_[k]->PhysicsStep(time_.fixedDeltaTime);
     scheduler_.ResumePhysicsStep();
     time_.inFixedStep = false;
@@ -81,12 +81,12 @@ void Engine::Frame(float realDeltaSeconds) {
   // 3.
   RunPendingStarts();
   scheduler_.BeginUpdatePhase();
-  ForEachLive(kUpdateWalk, Component::kNoUpdate, [](Component& c) { c.Update(); });
+  ForEachLive(kUpdateWalk, [](Component& c) { c.Update(); });
   scheduler_.ResumeFrame();
   for (std::size_t k = 0; k < systems_.size(); ++k) systems_[k]->AfterUpdate();
 
   // 4.
-  ForEachLive(kLateWalk, Component::kNoLateUpdate, [](Component& c) { c.LateUpdate(); });
+  ForEachLive(kLateWalk, [](Component& c) { c.LateUpdate(); });
   for (std::size_t k = 0; k < systems_.size(); ++k) systems_[k]->Draw();
   scheduler_.ResumeEndOfFrame();
   input_.EndFrame();
@@ -103,7 +103,7 @@ void Engine::Frame(float realDeltaSeconds) {
 }
 
 template <class Hook>
-void Engine::ForEachLive(Walk walk, unsigned char emptyHook, Hook hook) {
+void Engine::ForEachLive(Walk walk, Hook hook) {
   // The same walk as calling the hook on every live component in creation order, checking each
   // as it comes: hooks may create, enable, disable or destroy anything, and the list follows at
   // once (holes for components that stopped being live, inserts for those that became live
@@ -113,6 +113,8 @@ void Engine::ForEachLive(Walk walk, unsigned char emptyHook, Hook hook) {
   std::vector<WalkEntry>& list = walks_[walk];
   WalkEntry* at = list.data();
   WalkEntry* end = at + list.size();
+  // Component's own empty hooks and resting take the component out through SetWalking, as
+  // anything else does.
   for (; at != end; ++at) {
     Component* c = at->component;
     if (!c) continue;
@@ -121,10 +123,6 @@ void Engine::ForEachLive(Walk walk, unsigned char emptyHook, Hook hook) {
     if (walkInserts_ != inserts) {
       at = list.data() + WalkPosition(list, c->order_);
       end = list.data() + list.size();
-    }
-    if ((c->emptyHooks_ & emptyHook) != 0 && at->component == c) {
-      at->component = nullptr;  // Component's own empty hook: never call it again
-      walkHoles_ = true;
     }
   }
 }
@@ -135,26 +133,42 @@ std::size_t Engine::WalkPosition(const std::vector<WalkEntry>& list, std::uint64
                                   list.begin());
 }
 
-void Engine::SetWalking(Component& c, bool live) {
-  constexpr unsigned char kEmpty[kWalkCount] = {Component::kNoFixedUpdate, Component::kNoUpdate,
-                                                Component::kNoLateUpdate};
+void Engine::SetWalking(Component& c, unsigned char hooks) {
+  constexpr unsigned char kHook[kWalkCount] = {Component::kNoFixedUpdate, Component::kNoUpdate,
+                                               Component::kNoLateUpdate};
   for (int w = 0; w < kWalkCount; ++w) {
+    if ((hooks & kHook[w]) == 0) continue;
+    const bool walking = c.live_ && ((c.emptyHooks_ | c.restingHooks_) & kHook[w]) == 0;
     std::vector<WalkEntry>& list = walks_[w];
     const std::size_t at = WalkPosition(list, c.order_);
     const bool present = at < list.size() && list[at].order == c.order_;
-    if (!live) {
+    if (!walking) {
       if (present && list[at].component) {
         list[at].component = nullptr;
         walkHoles_ = true;
       }
-    } else if ((c.emptyHooks_ & kEmpty[w]) == 0) {
-      if (present) {
-        list[at].component = &c;
-      } else {
-        list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), WalkEntry{c.order_, &c});
-        ++walkInserts_;
-      }
+    } else if (present) {
+      list[at].component = &c;
+    } else {
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), WalkEntry{c.order_, &c});
+      ++walkInserts_;
     }
+  }
+}
+
+void Engine::SetWatched(bool watched) {
+  watched_ = watched;
+  if (!watched || watchWaiters_.empty()) return;
+  // Each goes back to its own place in the walks, so the order they are woken in does not matter.
+  auto waiting = std::move(watchWaiters_);
+  watchWaiters_.clear();
+  for (auto& ref : waiting) {
+    Component* c = ref.Get();
+    if (!c) continue;
+    c->watchListed_ = false;
+    const unsigned char hooks = std::exchange(c->watchWakes_, 0);
+    for (auto hook : {Component::Hook::FixedUpdate, Component::Hook::Update, Component::Hook::LateUpdate})
+      if ((hooks & static_cast<unsigned char>(hook)) != 0) c->Wake(hook);
   }
 }
 

@@ -145,8 +145,9 @@ class Engine {
   /// and balance commands) marks its engine unwatched; presentation-only work whose result no game
   /// code reads (spectators turning to the car) may then be skipped. A renderer marks it watched
   /// again. Watched by default, so a headless run shows what a window would.
+  /// Marking it watched wakes the components resting until then (Component::RestUntilWatched).
   bool Watched() const { return watched_; }
-  void SetWatched(bool watched) { watched_ = watched; }
+  void SetWatched(bool watched);
 
   // ---------------------------------------------------------------- objects
   /// Makes an empty, active object (child of `parent` keeping local pose 0 when given).
@@ -234,8 +235,11 @@ class Engine {
   void Register(Component& c);
   void QueueAwake(Component& c);
   void QueueStart(Component& c) { pendingStart_.emplace_back(&c); }
-  /// A component became live (gets the per-frame hooks) or stopped being live.
-  void SetWalking(Component& c, bool live);
+  /// Puts the component in or out of the walks of `hooks` (Component's kNo* bits) as its state
+  /// now asks: live (started, enabled, active, not dying), the class has the hook, not resting.
+  void SetWalking(Component& c, unsigned char hooks);
+  /// Component::RestUntilWatched's list; SetWatched(true) wakes them.
+  void WakeWhenWatched(Component& c) { watchWaiters_.emplace_back(&c); }
   bool InBuildScope() const { return buildDepth_ > 0; }
 
  private:
@@ -257,7 +261,7 @@ class Engine {
   // The frame loop's walks over FixedUpdate, Update and LateUpdate.
   enum Walk { kFixedWalk, kUpdateWalk, kLateWalk, kWalkCount };
   template <class Hook>
-  void ForEachLive(Walk walk, unsigned char emptyHook, Hook hook);
+  void ForEachLive(Walk walk, Hook hook);
   struct WalkEntry {
     std::uint64_t order;   // the component's Component::order_
     Component* component;  // nullptr: a hole, left this frame, compacted at the end of it
@@ -313,13 +317,15 @@ class Engine {
   std::uint64_t nextOrder_ = 0;
   std::uint64_t nextObjectOrder_ = 0;
   // For each walk, the live components (Component::live_) in creation order, minus those whose
-  // hook turned out to be Component's empty one: the walks then skip the many components that are
-  // inactive or only react to events. Invalidation: Component::Refresh reports every change of
-  // live_ through SetWalking, which fills a hole or inserts (counted in walkInserts_, so a walk in
+  // hook turned out to be Component's empty one and those resting it: the walks then skip the many
+  // components that are inactive, only react to events or have nothing to do for now.
+  // Invalidation: Component::Refresh (changes of live_), Component's empty hooks and Rest/Wake
+  // report through SetWalking, which fills a hole or inserts (counted in walkInserts_, so a walk in
   // progress finds its place again) and leaves a hole on the way out; holes go at frame end.
   std::vector<WalkEntry> walks_[kWalkCount];
   std::uint64_t walkInserts_ = 0;
   bool walkHoles_ = false;
+  std::vector<Ref<Component>> watchWaiters_;
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<Component>> pendingAwake_;
   std::vector<TimedDestroy> timedDestroys_;

@@ -30,6 +30,12 @@ void AudioSource::Play() {
   paused_ = false;
   position_ = 0;
   ++playCount_;
+  Wake(Hook::Update);
+}
+
+void AudioSource::UnPause() {
+  paused_ = false;
+  Wake(Hook::Update);
 }
 
 void AudioSource::Stop() {
@@ -41,11 +47,17 @@ void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
   if (!oneShot) return;
   ++playCount_;
   oneShots_.push_back({oneShot, volume * volumeScale, oneShot->length});
+  Wake(Hook::Update);
 }
 
 void AudioSource::Update() {
   const bool advancing = playing_ && !paused_ && clip;
-  if (!advancing && oneShots_.empty()) return;  // most sources, most frames: nothing moves
+  if (!advancing && oneShots_.empty()) {
+    // Most sources, most frames: nothing moves. Stopped or paused, only Play, UnPause or a
+    // one-shot can change that (a playing source whose clip was taken away waits for a clip).
+    if (!playing_ || paused_) Rest(Hook::Update);
+    return;
+  }
   const float dt = GetEngine().Time().deltaTime;
   if (advancing) {
     position_ += dt * std::fabs(pitch);
@@ -67,12 +79,16 @@ void ParticleSystem::Awake() {
 void ParticleSystem::Play() {
   if (!playing_) elapsed_ = 0;
   playing_ = true;
+  Wake(Hook::Update);
 }
 
 void ParticleSystem::Stop() { playing_ = false; }
 
 void ParticleSystem::Update() {
-  if (!playing_) return;
+  if (!playing_) {
+    Rest(Hook::Update);  // until Play
+    return;
+  }
   const float dt = GetEngine().Time().deltaTime;
   elapsed_ += dt;
   emitted_ += static_cast<double>(std::max(0.0f, emissionRate) * dt);

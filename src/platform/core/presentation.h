@@ -50,7 +50,7 @@ class AudioSource : public Component {
   void Play();
   void Stop();
   void Pause() { paused_ = true; }
-  void UnPause() { paused_ = false; }
+  void UnPause();
   bool IsPlaying() const { return playing_ && !paused_; }
   /// Position in the clip, s.
   float PlaybackTime() const { return position_; }

@@ -23,15 +23,6 @@ bool UIPlacement::Contains(Vector2 canvasPoint) const {
 
 namespace {
 
-// The element's own space → its parent's space: scale, turn, then move to the pivot point.
-Affine2 OwnToParent(const UIRect& r, Vector2 pivotInParent) {
-  const Quaternion q = r.transform.LocalRotation();
-  const Vector3 s = r.transform.LocalScale();
-  const Vector3 ex = q * Vector3(s.x, 0, 0);
-  const Vector3 ey = q * Vector3(0, s.y, 0);
-  return {ex.x, ex.y, ey.x, ey.y, pivotInParent.x, pivotInParent.y};
-}
-
 Vector2 PivotInParent(const UIRect& r, const Rect& parent) {
   const Vector2 amin{parent.x + parent.width * r.anchorMin.x, parent.y + parent.height * r.anchorMin.y};
   const Vector2 amax{parent.x + parent.width * r.anchorMax.x, parent.y + parent.height * r.anchorMax.y};
@@ -79,7 +70,21 @@ UIPlacement UIRect::PlacedIn(const UIPlacement& parent) const {
   const Rect& p = parent.rect;
   const Vector2 size{p.width * (anchorMax.x - anchorMin.x) + sizeDelta.x,
                      p.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
-  return {parent.toCanvas.Then(OwnToParent(*this, PivotInParent(*this, p))),
+  // Own space → the parent's: scale, turn, then move to the pivot point.
+  if (!axesKnown_ || axesVersion_ != transform.Version()) {
+    const Quaternion q = transform.LocalRotation();
+    const Vector3 s = transform.LocalScale();
+    const Vector3 ex = q * Vector3(s.x, 0, 0);
+    const Vector3 ey = q * Vector3(0, s.y, 0);
+    axes_[0] = ex.x;
+    axes_[1] = ex.y;
+    axes_[2] = ey.x;
+    axes_[3] = ey.y;
+    axesVersion_ = transform.Version();
+    axesKnown_ = true;
+  }
+  const Vector2 at = PivotInParent(*this, p);
+  return {parent.toCanvas.Then({axes_[0], axes_[1], axes_[2], axes_[3], at.x, at.y}),
           {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y}};
 }
 

@@ -15,6 +15,7 @@
 //   stretch (min 0, max 1):      sizeDelta is how much bigger than the parent (negative: margins)
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
 #include "platform/core/component.h"
@@ -92,6 +93,14 @@ class UIRect : public Component {
   /// UIPlacement::OfCanvas when it has no layout parent. The same figures as Placement(), bit for
   /// bit, for walks that come down the tree.
   UIPlacement PlacedIn(const UIPlacement& parent) const;
+
+ private:
+  // The turn and scale of the own space's axes (its transform's local rotation and scale), kept
+  // for the transform version they were worked out at: hit tests place the same standing elements
+  // over and over. Any change of the local pose raises the version.
+  mutable float axes_[4] = {1, 0, 0, 1};
+  mutable std::uint64_t axesVersion_ = 0;
+  mutable bool axesKnown_ = false;
 };
 
 /// Clips hits on everything under it to its own UIRect (scroll views' viewports). The renderer

@@ -9,7 +9,10 @@
 namespace game {
 
 void CarLightPool::LateUpdate() {
-  if (!GetEngine().Watched()) return;  // only ever seen
+  if (!GetEngine().Watched()) {  // only ever seen
+    RestUntilWatched(Hook::LateUpdate);
+    return;
+  }
   sl::MeshInstances* into = pools.Get();
   const GameManager* gm = GameManager::GM.Get();
   if (!into) return;

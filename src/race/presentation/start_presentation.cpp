@@ -82,6 +82,7 @@ void Audience::OnEnable() {
   if (sl::Animator* a = animator.Get()) a->SetInteger("i", random.Range(1, kAnimations + 1));
   const float s = random.Range(kMinScale, kMaxScale);
   transform.SetLocalScale({s, s, s});
+  Wake(Hook::Update);  // the animator may be another one now: Update sees to it
 }
 
 namespace {
@@ -99,7 +100,10 @@ void Audience::Update() {
   // The turn and the cheer's hop are only ever seen: unwatched, neither runs.
   const bool watched = GetEngine().Watched();
   if (sl::Animator* a = animator.Get(); a && a->IsEnabled() != watched) a->SetEnabled(watched);
-  if (!watched) return;
+  if (!watched) {
+    RestUntilWatched(Hook::Update);  // the animator is off: nothing more to do until someone looks
+    return;
+  }
   const GameManager* gm = GameManager::GM.Get();
   const sl::GameObject* car = gm ? gm->Current_Car.Get() : nullptr;
   if (!car) return;
@@ -122,7 +126,10 @@ void Audience::Update() {
 // ---------------------------------------------------------------- CarGlow
 
 void CarGlow::FixedUpdate() {
-  if (!GetEngine().Watched()) return;  // only ever seen
+  if (!GetEngine().Watched()) {  // only ever seen
+    RestUntilWatched(Hook::FixedUpdate);
+    return;
+  }
   const sl::GameObject* origin = RaycatOrigin.Get();
   const sl::PhysicsWorld* world = sl::PhysicsWorld::Of(GetEngine());
   if (!origin || !world) return;

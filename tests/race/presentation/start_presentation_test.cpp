@@ -152,6 +152,30 @@ TEST(AudienceTest, EverySpectatorPicksItsOwnAnimationAndSizeAndFacesThePlayersCa
   GameManager::GM = nullptr;
 }
 
+TEST(AudienceTest, UnwatchedSpectatorsStandStillAndTurnAndCheerTheFrameTheEngineIsWatched) {
+  sl::HeadlessRuntime run{0.02f};
+  sl::Engine& e = run.GetEngine();
+  e.SetWatched(false);
+  auto* gm = e.CreateObject("Race")->AddComponent<GameManager>();
+  sl::GameObject* car = e.CreateObject("Player Car");
+  car->transform.SetPosition({10, 0, 0});
+  gm->Current_Car = car;
+  sl::GameObject* fan = e.CreateObject("Spectator");
+  auto* animator = fan->AddComponent<sl::Animator>();
+  fan->AddComponent<Audience>();
+  run.RunFrames(3);
+  EXPECT_FALSE(animator->IsEnabled());
+  ExpectNear(fan->transform.Forward(), Vector3::Forward(), 1e-6f);
+  e.SetWatched(true);
+  run.RunFrames(1);
+  EXPECT_TRUE(animator->IsEnabled());
+  ExpectNear(fan->transform.Forward(), Vector3(1, 0, 0), 1e-5f);
+  e.SetWatched(false);
+  run.RunFrames(1);
+  EXPECT_FALSE(animator->IsEnabled());
+  GameManager::GM = nullptr;
+}
+
 TEST(CarGlowTest, TheGlowHugsRoadSurfacesAndStaysPutOverAnythingElse) {
   sl::HeadlessRuntime run{0.02f};
   sl::Engine& e = run.GetEngine();
