@@ -179,6 +179,9 @@ void Level1CutScene::Update() {
   }
   sl::Transform* parent = transform.Parent();
   if (!parent) return;
+  // The car rolls on past the line: the pivot goes with it, or the orbit would circle the spot
+  // where it crossed (through the gantry's posts) with the car shrinking into the distance.
+  if (const sl::GameObject* t = target.Get()) parent->SetPosition(t->transform.Position());
   const float dt = GetEngine().Time().deltaTime;
   const float yaw = mathf::Lerp(_from, _to, lerpSpeed * dt);
   parent->SetEulerAngles({0, yaw, 0});

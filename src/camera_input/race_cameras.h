@@ -160,7 +160,7 @@ class Level1CutScene : public sl::Component, public links::CutSceneCamera {
   float _from = 90, _to = -90;  ///< pivot yaw, degrees
   bool isCompleted = false;     ///< the pivot has come round into 90..120 degrees
 
-  /// The car the orbit is about; the pivot moves onto it.
+  /// The car the orbit is about; the pivot moves onto it, and keeps to it every frame.
   void SetTransform(sl::GameObject* car) override;
 
   void Start() override;

@@ -363,6 +363,19 @@ TEST_F(CutScene, ThePivotKeepsTurningAndTheOrbitCompletesWhenItComesRoundToNinet
   EXPECT_LT(AimError(), 1) << "still aimed at the car";
 }
 
+TEST_F(CutScene, TheOrbitKeepsToTheCarAsItRollsOnPastTheLine) {
+  Play(3);
+  run.RunFrames(1);
+  const float radius = Vector3::Distance(camObject->transform.Position(), car->transform.Position());
+  for (int frame = 0; frame < 120; ++frame) {
+    car->transform.SetPosition(car->transform.Position() + Vector3(0, 0, 0.5f));  // 30 m/s
+    run.RunFrames(1);
+    ExpectNear(pivot->transform.Position(), car->transform.Position());
+    EXPECT_NEAR(Vector3::Distance(camObject->transform.Position(), car->transform.Position()), radius, 1e-2f);
+  }
+  EXPECT_LT(AimError(), 1) << "aimed at the car";
+}
+
 TEST_F(CutScene, TheCameraStopsReAimingWhileItsPitchIsAboveFifty) {
   struct Case {
     float height;  // above the car, 10 m back: pitch atan(height / 10)
