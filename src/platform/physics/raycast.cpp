@@ -2,12 +2,12 @@
 // Bullet's convex ray test is iterative and loses centimetres on long boxes in single precision;
 // a slab test in the shape's frame stays exact wherever the road is.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "platform/core/game_object.h"
+#include "platform/math/mathf.h"
 #include "platform/physics/physics_internal.h"
 
 namespace sl {
@@ -370,9 +370,8 @@ bool PhysicsWorld::Impl::Ray(Vector3 origin, Vector3 direction, float maxDistanc
                              const Rigidbody* ignore, RaycastHit* nearest, std::vector<RaycastHit>* all) {
   SyncStructure();
   RayDirection& rd = lastRayDirection;
-  auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
-  if (!rd.set || bits(rd.given.x) != bits(direction.x) || bits(rd.given.y) != bits(direction.y) ||
-      bits(rd.given.z) != bits(direction.z)) {
+  if (!rd.set || !mathf::SameBits(rd.given.x, direction.x) || !mathf::SameBits(rd.given.y, direction.y) ||
+      !mathf::SameBits(rd.given.z, direction.z)) {
     rd.given = direction;
     rd.unit = direction.Normalized();
     const btVector3 unit = ToBt(rd.unit);

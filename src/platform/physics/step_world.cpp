@@ -1,9 +1,9 @@
 // The dynamics world's step and the bodies' bounds, with work Bullet would repeat for the same
 // inputs left out. Every shortcut compares all the inputs bit for bit, so results do not change.
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "platform/math/mathf.h"
 #include "platform/physics/physics_internal.h"
 
 namespace sl::physics_detail {
@@ -24,7 +24,7 @@ bool SameBits(const btTransform& a, const btTransform& b) {
          SameBits(a.getBasis()[1], b.getBasis()[1]) && SameBits(a.getBasis()[2], b.getBasis()[2]);
 }
 
-bool SameBits(btScalar a, btScalar b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+using mathf::SameBits;  // a single float
 
 }  // namespace
 
