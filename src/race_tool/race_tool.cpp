@@ -287,17 +287,7 @@ HeadlessRace::HeadlessRace(std::shared_ptr<const GameplayContent> content, RaceS
 HeadlessRace::~HeadlessRace() { ResetRaceSessionStatics(); }
 
 GameManager* HeadlessRace::Race() const { return sceneStart_ >= 0 ? GameManager::GM.Get() : nullptr; }
-UIController* HeadlessRace::Interface() const {
-  if (sceneStart_ < 0) return nullptr;
-  // The drivers ask several times a frame. While the controller found last is alive and still the
-  // loaded one, it is the answer Loaded() would give.
-  UIController* ui = interface_.Get();
-  if (!ui || RaceInterface::UC.Get() != static_cast<RaceInterface*>(ui)) {
-    interface_ = UIController::Loaded();
-    ui = interface_.Get();
-  }
-  return ui;
-}
+UIController* HeadlessRace::Interface() const { return sceneStart_ >= 0 ? UIController::Loaded() : nullptr; }
 sl::GameObject* HeadlessRace::PlayerCar() const {
   const GameManager* gm = Race();
   return gm ? gm->Current_Car.Get() : nullptr;

@@ -241,8 +241,6 @@ class HeadlessRace {
   /// The buttons found by name so far: the engine's search walks every object, and the hands
   /// look for the same few again and again.
   std::vector<std::pair<std::string, sl::Ref<sl::GameObject>>> buttons_;
-  /// The interface last found loaded: its type check is not made again while it stays loaded.
-  mutable sl::Ref<UIController> interface_;
 
   // Readings.
   std::vector<Sample> samples_;
